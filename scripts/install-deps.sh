@@ -1,0 +1,34 @@
+#!/usr/bin/env bash
+# Installs every Debian and npm package that the build, the tests and the demo need.
+# Idempotent: quiet and quick when everything is already present.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+debian_packages=(
+  g++ cmake ninja-build make pkg-config clang-format
+  libboost1.81-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
+  libre2-dev libssl-dev libutf8proc-dev libfmt-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  gnugo nodejs npm chromium
+)
+
+missing=()
+for pkg in "${debian_packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "install ok installed" || missing+=("$pkg")
+done
+if ((${#missing[@]})); then
+  echo "install-deps: installing ${missing[*]}"
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# npm packages are pinned by package-lock.json in each folder that has one.
+for dir in tools/platform-sim tests; do
+  [ -f "$dir/package-lock.json" ] || continue
+  if [ ! -d "$dir/node_modules" ] || [ "$dir/package-lock.json" -nt "$dir/node_modules/.package-lock.json" ]; then
+    echo "install-deps: npm ci in $dir"
+    (cd "$dir" && npm ci --no-audit --no-fund --loglevel=error)
+  fi
+done

@@ -1,0 +1,56 @@
+#include "utils/log.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <mutex>
+
+namespace orvex::utils {
+
+struct OutputChannel::State {
+  int fd;
+  std::mutex mutex;
+  Writer writer;
+};
+
+OutputChannel::OutputChannel(int fd) : state_(new State{fd, {}, {}}) {}
+
+void OutputChannel::Write(std::string_view entry) {
+  std::lock_guard lock(state_->mutex);
+  if (state_->writer) {
+    state_->writer(entry);
+    return;
+  }
+  while (!entry.empty()) {
+    ssize_t written = ::write(state_->fd, entry.data(), entry.size());
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;
+    entry.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+void OutputChannel::Redirect(Writer writer) {
+  std::lock_guard lock(state_->mutex);
+  state_->writer = std::move(writer);
+}
+
+// The channels live for the whole process (never destroyed), so tasks that log during shutdown
+// never touch a destroyed mutex.
+OutputChannel& LogChannel() {
+  static OutputChannel* channel = new OutputChannel(STDERR_FILENO);
+  return *channel;
+}
+
+OutputChannel& PrintChannel() {
+  static OutputChannel* channel = new OutputChannel(STDOUT_FILENO);
+  return *channel;
+}
+
+namespace detail {
+std::string EndLine(std::string text) {
+  if (text.empty() || text.back() != '\n') text += '\n';
+  return text;
+}
+}  // namespace detail
+
+}  // namespace orvex::utils
