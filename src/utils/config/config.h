@@ -35,9 +35,9 @@ struct GameConfig {
 
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
-  User User;
+  config::User User;
   std::string GTPPath;
-  GameConfig Game;
+  config::GameConfig Game;
   std::string Welcome;
 };
 
