@@ -61,6 +61,8 @@ class GTPConnection {
   void Stop(std::chrono::milliseconds grace = kStopGrace);
 
   bool IsRunning() const { return cmd_->IsRunning(); }
+  /// Waits until the engine has ended and been reaped, or `timeout` has passed; true when ended.
+  bool WaitForEnd(std::chrono::milliseconds timeout) const { return cmd_->WaitForEnd(timeout); }
   /// How the engine ended; empty while it runs.
   std::optional<ProcessEnd> ExitStatus() const { return cmd_->ExitStatus(); }
   pid_t Pid() const { return cmd_->Pid(); }
