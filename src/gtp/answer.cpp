@@ -81,7 +81,8 @@ utils::Result<std::string> ClassifyAnswer(std::string_view gathered) {
   if (status == "=") return std::string(TrimSpace(AfterWords(gathered, 1)));
   if (status == "Leela:") return std::string(TrimSpace(AfterWords(gathered, 2)));
   if (status == "?") {
-    return utils::Error{"ERROR: GTP Command failed:" + std::string(TrimSpace(AfterWords(gathered, 1)))};
+    return utils::Error{"ERROR: GTP Command failed:" +
+                        std::string(TrimSpace(AfterWords(gathered, 1)))};
   }
   return utils::Error{"ERROR: Unrecognized answer: " + std::string(gathered)};
 }

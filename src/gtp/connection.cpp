@@ -28,12 +28,8 @@ GTPConnection::~GTPConnection() { Stop(); }
 utils::Result<std::string> GTPConnection::Exec(std::string_view cmd, Timeout timeout) {
   std::optional<Clock::time_point> deadline;
   if (timeout) deadline = Clock::now() + *timeout;
-  std::unique_lock lock(exchange_mutex_, std::defer_lock);
-  if (!deadline) {
-    lock.lock();
-  } else if (!lock.try_lock_until(*deadline)) {
-    return TimedOut(cmd);
-  }
+  ExchangeGuard exchange(exchange_lock_, deadline);
+  if (!exchange.Held()) return TimedOut(cmd);
   if (broken_) {
     return utils::Error{"ERROR: GTP connection broken: an earlier command timed out"};
   }
@@ -95,20 +91,17 @@ void GTPConnection::GetOtherInfo(const std::function<void(const std::string&)>& 
   }
 }
 
-std::unique_lock<std::timed_mutex> GTPConnection::AbandonExchanges() {
-  closing_.Raise();
-  return std::unique_lock(exchange_mutex_);
-}
-
 void GTPConnection::Close() {
-  auto lock = AbandonExchanges();
+  closing_.Raise();  // a running exchange gives up, so the lock comes free at once
+  ExchangeGuard exchange(exchange_lock_, std::nullopt);
   infile_.Reset();
   outfile_.Reset();
 }
 
 void GTPConnection::Stop(std::chrono::milliseconds grace) {
+  closing_.Raise();  // a running exchange gives up, so the lock comes free at once
   {
-    auto lock = AbandonExchanges();
+    ExchangeGuard exchange(exchange_lock_, std::nullopt);
     infile_.Reset();
   }
   if (cmd_->WaitForEnd(grace)) return;

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gtp/exchange_lock.h"
 #include "gtp/fd_io.h"
 #include "gtp/process.h"
 #include "utils/result.h"
@@ -68,8 +69,6 @@ class GTPConnection {
   pid_t Pid() const { return cmd_->Pid(); }
 
  private:
-  /// Makes every waiting or later exchange give up, then waits for the running one to finish.
-  std::unique_lock<std::timed_mutex> AbandonExchanges();
   WaitLimits ExchangeLimits(std::optional<Clock::time_point> deadline) const;
   utils::Result<std::string> Gather(std::string_view cmd, const WaitLimits& limits);
   void ClearResult();
@@ -79,10 +78,10 @@ class GTPConnection {
   UniqueFd outfile_;  // read and closed only under the exchange lock
   UniqueFd errfile_;  // read only by GetOtherInfo
 
-  std::timed_mutex exchange_mutex_;  // the exchange lock
-  LineReader output_reader_;         // keeps what follows an answer for the next exchange
-  EventFlag closing_;                // raised by Close and Stop
-  bool broken_ = false;              // an answer timed out; guarded by exchange_mutex_
+  ExchangeLock exchange_lock_;
+  LineReader output_reader_;  // keeps what follows an answer for the next exchange
+  EventFlag closing_;         // raised by Close and Stop
+  bool broken_ = false;       // an answer timed out; guarded by exchange_lock_
 
   mutable std::mutex result_mutex_;  // the short lock: guards result_ only
   std::string result_;

@@ -1,6 +1,7 @@
 #include "gtp/process.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -8,8 +9,6 @@
 
 #include <cerrno>
 #include <system_error>
-
-#include <fmt/format.h>
 
 extern char** environ;
 
@@ -101,8 +100,8 @@ ProcessEnd DecodeWaitStatus(int status) {
 
 }  // namespace
 
-utils::Result<ChildProcess::Started> ChildProcess::Spawn(
-    const std::string& program, const std::vector<std::string>& args) {
+utils::Result<ChildProcess::Started> ChildProcess::Spawn(const std::string& program,
+                                                         const std::vector<std::string>& args) {
   IgnoreSigpipeOnce();
   auto input = MakePipe();
   if (!input) return input.error();

@@ -1,3 +1,5 @@
+#include "gtp/client.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,7 +8,6 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "gtp/client.h"
 
 namespace orvex::gtp {
 namespace {
@@ -87,8 +88,8 @@ TEST_F(ClientTest, ReturnsTheExchangesAnswerUnchanged) {
 
 TEST_F(ClientTest, KnowCommandIsTrueOnlyForTrueInAnyLetterCase) {
   const std::vector<std::pair<std::string, bool>> answers = {
-      {"= true\\n\\n", true},   {"= TRUE\\n\\n", true},  {"= True\\r\\n\\r\\n", true},
-      {"= false\\n\\n", false}, {"= yes\\n\\n", false},  {"= \\n\\n", false},
+      {"= true\\n\\n", true},       {"= TRUE\\n\\n", true},     {"= True\\r\\n\\r\\n", true},
+      {"= false\\n\\n", false},     {"= yes\\n\\n", false},     {"= \\n\\n", false},
       {"= true true\\n\\n", false}, {"? unknown\\n\\n", false}, {"=true\\n\\n", false},
   };
   std::string script = "read\nout = 2\\n\\n\n";

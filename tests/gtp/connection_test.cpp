@@ -1,3 +1,5 @@
+#include "gtp/connection.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -9,7 +11,6 @@
 #include <vector>
 
 #include "engine_fixture.h"
-#include "gtp/connection.h"
 
 namespace orvex::gtp {
 namespace {
@@ -56,7 +57,8 @@ TEST_F(ConnectionTest, ClassifiesWhatTheEngineWritesByteForByte) {
 }
 
 TEST_F(ConnectionTest, WritesTheCommandAndOneLineFeedAsItStands) {
-  auto conn = StartFake("record " + RecordPath() + "\nread\nout = \\n\\n\nread\nout = \\n\\n\nread\n");
+  auto conn =
+      StartFake("record " + RecordPath() + "\nread\nout = \\n\\n\nread\nout = \\n\\n\nread\n");
   ASSERT_TRUE(conn);
   ASSERT_TRUE(conn->Exec("play  white\tD4 ").ok());
   ASSERT_TRUE(conn->Exec("").ok());
@@ -95,9 +97,8 @@ class StderrCollector {
   }
   bool WaitFor(const std::string& text) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(20), [&] {
-      return !texts_.empty() && texts_.back() == text;
-    });
+    return changed_.wait_for(lock, std::chrono::seconds(20),
+                             [&] { return !texts_.empty() && texts_.back() == text; });
   }
   std::vector<std::string> Texts() {
     std::lock_guard lock(mutex_);
@@ -112,7 +113,8 @@ class StderrCollector {
 
 TEST_F(ConnectionTest, CollectsStandardErrorAndClearsItWithEachCommand) {
   auto conn = StartFake(
-      "err banner\\n\nerr ready\\n\nread\nout = \\n\\n\nread\nerr thinking\\n\nout = D4\\n\\n\nread\n");
+      "err banner\\n\nerr ready\\n\nread\nout = \\n\\n\nread\nerr thinking\\n\nout = "
+      "D4\\n\\n\nread\n");
   ASSERT_TRUE(conn);
   StderrCollector collector;
   std::jthread reader([&](std::stop_token stop) {
@@ -164,6 +166,27 @@ TEST_F(ConnectionTest, AnAnswerPastItsDeadlineBreaksTheConnection) {
   auto next = conn->Exec("protocol_version");
   ASSERT_FALSE(next.ok());
   EXPECT_EQ(next.error().text, "ERROR: GTP connection broken: an earlier command timed out");
+}
+
+TEST_F(ConnectionTest, GivingUpOnABusyConnectionLeavesItUsable) {
+  auto conn = StartFake("record " + RecordPath() +
+                        "\nread\nsleep 1000\nout = D4\\n\\n\nread\nout = 2\\n\\n\nread\n");
+  ASSERT_TRUE(conn);
+  std::string thinking_answer;
+  std::jthread thinking([&] {
+    auto answer = conn->Exec("genmove black");
+    thinking_answer = answer ? *answer : answer.error().text;
+  });
+  // Once the engine has read the command, the exchange lock is held for a second.
+  ASSERT_TRUE(testing::Eventually([&] { return !Recorded().empty(); }));
+  auto impatient = conn->Exec("protocol_version", std::chrono::milliseconds(50));
+  ASSERT_FALSE(impatient.ok());
+  EXPECT_EQ(impatient.error().text, "ERROR: GTP Command timed out:protocol_version");
+
+  thinking.join();
+  EXPECT_EQ(thinking_answer, "D4");
+  EXPECT_EQ(*conn->Exec("protocol_version"), "2");
+  EXPECT_EQ(Recorded(), "genmove black\nprotocol_version\n");
 }
 
 TEST_F(ConnectionTest, CloseEndsEveryLaterExchangeAndTheEngineSeesEndOfInput) {
@@ -231,8 +254,8 @@ TEST_F(ConnectionTest, ConcurrentExchangesNeverInterleave) {
   EXPECT_EQ(recorded.size(), static_cast<size_t>(kThreads * kCommands));
   for (int t = 0; t < kThreads; ++t) {
     for (int i = 0; i < kCommands; ++i) {
-      EXPECT_EQ(recorded.count("custom thread" + std::to_string(t) + " command" + std::to_string(i)),
-                1u);
+      EXPECT_EQ(
+          recorded.count("custom thread" + std::to_string(t) + " command" + std::to_string(i)), 1u);
     }
   }
 }

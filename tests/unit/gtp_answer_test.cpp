@@ -1,10 +1,10 @@
-#include "gtp/answer.h"
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "gtp/answer.h"
 
 namespace orvex::gtp {
 namespace {
