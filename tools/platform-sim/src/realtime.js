@@ -107,9 +107,11 @@ function entryRoom(sim, player, payload) {
   const colour = game.colourOf(player.userId);
   if (!colour) return 'not a player of this game';
   sim.rooms.leaveQueue(player.userId);
+  const wasOff = game.isOff[colour];
+  game.isOff[colour] = 0;
   player.room = game.room;
   sim.players.emit(player.userId, 'init', {room: game.room, game_info: game.gameInfo(colour)});
-  if (game.isOff[colour]) setOff(sim, game, colour, 0);
+  if (wasOff) setOff(sim, game, colour, 0);
   return null;
 }
 

@@ -114,6 +114,13 @@ class Eio3Client {
     return this.events(name)[index].payload;
   }
 
+  /** Resolves once a ping sent now is answered: everything the server sent before has arrived. */
+  sync() {
+    const pongs = this.packets.filter((p) => p === '3').length;
+    this.send('2');
+    return this.next(() => this.packets.filter((p) => p === '3').length > pongs);
+  }
+
   send(text) {
     this.ws.send(text);
   }
@@ -170,18 +177,26 @@ function assertEqual(actual, expected) {
   if (actual !== expected) throw new Error(`${actual} !== ${expected}`);
 }
 
-/** Waits until the simulator has recorded an event of that name from the user (that `accept`s). */
-async function waitForEvent(sim, userId, name, accept = () => true) {
+/** Resolves to the first truthy result of `probe`, asked every 10 ms; rejects after a while. */
+async function until(probe, what = 'condition') {
   for (let i = 0; i < WAIT_LIMIT_MS / 10; i += 1) {
-    const player = sim.sim.players.get(userId);
-    const found = player && player.events.find((e) => e.direction === 'received' && e.event === name && accept(e));
-    if (found) return found;
+    const result = await probe();
+    if (result) return result;
     await new Promise((resolve) => setTimeout(resolve, 10));
   }
-  throw new Error(`no "${name}" recorded for user ${userId}`);
+  throw new Error(`${what} not reached`);
+}
+
+/** Waits until the simulator has recorded an event of that name from the user (that `accept`s). */
+function waitForEvent(sim, userId, name, accept = () => true) {
+  return until(() => {
+    const player = sim.sim.players.get(userId);
+    return player && player.events.find((e) => e.direction === 'received' && e.event === name &&
+                                        accept(e));
+  }, `"${name}" from user ${userId}`);
 }
 
 module.exports = {
   SECRET, startTestSimulator, signedHeaders, postJson, getJson, httpLogin, Eio3Client,
-  connectPlayer, matchedPair, waitForEvent,
+  connectPlayer, matchedPair, waitForEvent, until,
 };
