@@ -191,4 +191,4 @@ class Position {
   }
 }
 
-module.exports = {Position, BLACK, WHITE, EMPTY, isPass};
+module.exports = {Position, BLACK, WHITE};

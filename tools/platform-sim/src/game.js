@@ -164,4 +164,4 @@ class Game {
   }
 }
 
-module.exports = {Game, HALL, STATUS_WAITING, STATUS_PLAYING, STATUS_FINISHED, handicapStones};
+module.exports = {Game, HALL, STATUS_WAITING, STATUS_PLAYING, STATUS_FINISHED};

@@ -9,8 +9,7 @@ const MAX_EVENTS = 5000;
 const ANONYMOUS = 0;
 
 class Players {
-  constructor(log) {
-    this.log = log;
+  constructor() {
     this.byId = new Map();
   }
 

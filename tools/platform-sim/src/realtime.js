@@ -3,7 +3,7 @@
 // Every event received is recorded per player; a refused one is recorded with the reason.
 
 const {Server} = require('socket.io');
-const {HALL, STATUS_WAITING, STATUS_PLAYING} = require('./game');
+const {HALL, STATUS_WAITING, STATUS_PLAYING, STATUS_FINISHED} = require('./game');
 const {BLACK, WHITE} = require('./board');
 const {LOBBY, ANONYMOUS} = require('./players');
 const {isPlainObject} = require('./http_util');
@@ -204,7 +204,7 @@ function finalScore(sim, player, payload) {
 function deleteMyGame(sim, player, payload) {
   const game = sim.rooms.game(payload.room);
   if (!game || !game.colourOf(player.userId)) return 'not a game of this player';
-  if (game.status < 3) return 'game is not finished';
+  if (game.status !== STATUS_FINISHED) return 'game is not finished';
   game.deletedBy.add(player.userId);
   return null;
 }
@@ -246,4 +246,4 @@ function refuseInvite(sim, player, payload) {
   return null;
 }
 
-module.exports = {attachRealtime, announceGame};
+module.exports = {attachRealtime};

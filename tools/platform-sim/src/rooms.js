@@ -3,8 +3,7 @@
 
 const fs = require('node:fs');
 const path = require('node:path');
-const {Game, STATUS_FINISHED} = require('./game');
-const {BLACK} = require('./board');
+const {Game} = require('./game');
 
 const FIRST_ROOM = 1;
 
@@ -126,4 +125,4 @@ class Rooms {
   }
 }
 
-module.exports = {Rooms, STATUS_FINISHED, BLACK};
+module.exports = {Rooms};

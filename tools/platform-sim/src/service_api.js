@@ -57,4 +57,4 @@ function addComment(state, req, res, body) {
   sendEnvelope(res, OK, null, 'success');
 }
 
-module.exports = {createServiceApi, BAD_REQUEST, BAD_SIGNATURE, BAD_CREDENTIALS, BAD_TOKEN};
+module.exports = {createServiceApi};

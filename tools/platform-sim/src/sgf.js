@@ -140,4 +140,4 @@ function replay(game) {
   return position;
 }
 
-module.exports = {writeSgf, parseSgf, replay, pointText};
+module.exports = {writeSgf, parseSgf, replay};

@@ -40,7 +40,7 @@ async function startSimulator(options = {}) {
   const sim = {
     accounts,
     secret: config.secret,
-    players: new Players(log),
+    players: new Players(),
     rooms: new Rooms({
       settings: {
         size: config.boardSize, komi: config.komi, handicap: 0, mainTime: config.mainTime,
