@@ -15,7 +15,14 @@ const GIVE_UP_DESC = {[BLACK]: '黑中盘胜', [WHITE]: '白中盘胜'};
 function attachRealtime(httpServer, sim) {
   const io = new Server(httpServer, {allowEIO3: true, serveClient: false});
   io.on('connection', (socket) => {
-    socket.onAny((event, payload) => onEvent(sim, socket, event, payload));
+    socket.onAny((event, payload) => {
+      // A fault in one handler must not take the whole simulator down with it.
+      try {
+        onEvent(sim, socket, event, payload);
+      } catch (error) {
+        sim.log(`realtime: ${event} failed: ${error.stack}`);
+      }
+    });
     socket.on('disconnect', (reason) => onDisconnect(sim, socket, reason));
   });
   return io;
