@@ -48,10 +48,9 @@ admin() { node "$sim_dir/src/admin_cli.js" "$@"; }
 
 fail() {
   say "$*"
-  if ((${#pids[@]})); then
-    say "simulator players:"
-    admin players 2>/dev/null | sed 's/^/  /' || true
-  fi
+  ((${#pids[@]})) || exit 1
+  say "simulator players:"
+  admin players 2>/dev/null | sed 's/^/  /' || true
   for log in "$demo"/simulator.log "$demo"/player-*/orvex.log; do
     [ -f "$log" ] || continue
     say "last lines of $log:"
