@@ -14,20 +14,15 @@ constexpr std::array<std::string_view, 19> kUnicodeSpaces = {
     "\u2004", "\u2005", "\u2006", "\u2007", "\u2008", "\u2009", "\u200A",
     "\u2028", "\u2029", "\u202F", "\u205F", "\u3000"};
 
-size_t LeadingSpaceLength(std::string_view text) {
-  if (text.empty()) return 0;
-  if (kAsciiSpace.find(text.front()) != std::string_view::npos) return 1;
-  for (std::string_view space : kUnicodeSpaces) {
-    if (text.starts_with(space)) return space.size();
-  }
-  return 0;
-}
+enum class Edge { kFront, kBack };
 
-size_t TrailingSpaceLength(std::string_view text) {
+// The length of the white-space character at one edge of `text`; 0 when there is none.
+size_t SpaceLengthAt(std::string_view text, Edge edge) {
   if (text.empty()) return 0;
-  if (kAsciiSpace.find(text.back()) != std::string_view::npos) return 1;
+  char outer = edge == Edge::kFront ? text.front() : text.back();
+  if (kAsciiSpace.find(outer) != std::string_view::npos) return 1;
   for (std::string_view space : kUnicodeSpaces) {
-    if (text.ends_with(space)) return space.size();
+    if (edge == Edge::kFront ? text.starts_with(space) : text.ends_with(space)) return space.size();
   }
   return 0;
 }
@@ -52,8 +47,8 @@ std::string_view AfterWords(std::string_view text, int count) {
 }  // namespace
 
 std::string_view TrimSpace(std::string_view text) {
-  while (size_t length = LeadingSpaceLength(text)) text.remove_prefix(length);
-  while (size_t length = TrailingSpaceLength(text)) text.remove_suffix(length);
+  while (size_t length = SpaceLengthAt(text, Edge::kFront)) text.remove_prefix(length);
+  while (size_t length = SpaceLengthAt(text, Edge::kBack)) text.remove_suffix(length);
   return text;
 }
 

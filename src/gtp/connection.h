@@ -46,7 +46,8 @@ class GTPConnection {
 
   /// Reads the engine's standard error line by line until it ends or `stop` is requested,
   /// appending each line to the collected text and calling `cb` with the whole of it. Run it on
-  /// a thread of its own; one reader at a time.
+  /// a thread of its own, one reader at a time, and let it return before the connection goes
+  /// (GTPClient does both).
   void GetOtherInfo(const std::function<void(const std::string&)>& cb, std::stop_token stop = {});
 
   /// The text collected from standard error since the last command was written.
