@@ -2,9 +2,10 @@
 //
 // Listens on a free loopback port and prints "port <N>" on standard output. Besides Socket.IO at
 // /socket.io/, the same port serves a small control interface for the test:
-//   GET  /log          every raw frame received and every close, in order, as a JSON array of
-//                      {"conn": n, "frame": text} (binary frames as "<binary>") and
-//                      {"conn": n, "closed": reason}; connections are numbered from 1
+//   GET  /log          every connection, raw frame received and close, in order, as a JSON
+//                      array of {"conn": n, "sid": id}, {"conn": n, "frame": text} (binary frames
+//                      as "<binary>") and {"conn": n, "closed": reason}; connections are
+//                      numbered from 1
 //   POST /send         sends the request body as one raw text frame on the newest connection
 //   POST /send-binary  sends the request body as one binary frame on the newest connection
 //   POST /drop         ends the newest connection's TCP connection at once
@@ -71,6 +72,7 @@ io.engine.on("connection", (engineSocket) => {
   const record = { ws, open: true };
   connections.push(record);
   const conn = connections.length;
+  log.push({ conn, sid: engineSocket.id });
   ws.on("message", (data, isBinary) => {
     log.push({ conn, frame: isBinary ? "<binary>" : data.toString("utf8") });
   });
