@@ -17,12 +17,12 @@
 namespace orvex::socketio {
 namespace {
 
+using orvex::testing::SocketIoTestServer;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Eq;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
-using orvex::testing::SocketIoTestServer;
 
 // What the handlers saw, in the order they saw it.
 class Recorder {
@@ -189,13 +189,13 @@ TEST_F(SocketIoClientTest, DropsEventsThatDoNotFitAndNeverAnswersAcknowledgement
   int conn = Connect(*client);
 
   for (const char* unfit : {
-           R"(42["gg_undo"])",                                  // no payload
-           R"(42["notice",{"type":"invite","invite_id":5}])",   // a number among texts
-           R"(42["draw",{},{}])",                               // two payload elements
-           R"(427["move",{"move":{"x":1,"y":2}}])",             // asks for an acknowledgement
-           R"(42["init",[1]])",                                 // not an object
-           R"(42["connection",{}])",                            // only the client raises it
-           R"(42["unheard",{}])",                               // no handler
+           R"(42["gg_undo"])",                                 // no payload
+           R"(42["notice",{"type":"invite","invite_id":5}])",  // a number among texts
+           R"(42["draw",{},{}])",                              // two payload elements
+           R"(427["move",{"move":{"x":1,"y":2}}])",            // asks for an acknowledgement
+           R"(42["init",[1]])",                                // not an object
+           R"(42["connection",{}])",                           // only the client raises it
+           R"(42["unheard",{}])",                              // no handler
        }) {
     ASSERT_TRUE(server_->Send(unfit)) << unfit;
   }
@@ -307,6 +307,49 @@ TEST_F(SocketIoClientTest, ClosesWhenNothingArrivesWithinTheReadTimeout) {
   EXPECT_TRUE(events_.WaitFor("disconnection"));
   EXPECT_TRUE(ServerClosed(conn));
   EXPECT_THAT(server_->Frames(conn), IsEmpty());
+}
+
+// Big enough to fill every socket buffer between client and server, so its write blocks while
+// the server does not read.
+utils::Message Bulky() { return {{"bulk", std::string(32 << 20, 'x')}}; }
+
+TEST_F(SocketIoClientTest, ClosesWhenWritingAMessageTakesLongerThanTheWriteTimeout) {
+  Options options;
+  options.write_timeout = std::chrono::milliseconds(300);
+  auto client = Dial(options);
+  ASSERT_NE(client, nullptr);
+  Connect(*client);
+  ASSERT_TRUE(server_->Stall());
+
+  ASSERT_TRUE(client->Emit("bulky", Bulky()).ok());
+  EXPECT_TRUE(events_.WaitFor("disconnection"));
+  EXPECT_FALSE(client->Emit("ready", utils::Message::object()).ok());
+}
+
+TEST_F(SocketIoClientTest, RefusesEmitsOnceFiveHundredWaitAndClosesOnTheBacklog) {
+  auto client = Dial();
+  ASSERT_NE(client, nullptr);
+  RecordMessages(*client, {"taken"});
+  int conn = Connect(*client);
+  ASSERT_TRUE(server_->Stall());
+  ASSERT_TRUE(client->Emit("bulky", Bulky()).ok());
+  // The client reads "taken" only after its writer has taken the bulky frame off the queue.
+  ASSERT_TRUE(server_->Send(R"(42["taken",{}])"));
+  ASSERT_TRUE(events_.WaitFor("taken {}"));
+
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_TRUE(client->Emit("ready", {{"n", i}}).ok()) << i;
+  }
+  utils::Status refused = client->Emit("ready", {{"n", 500}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, "socket.io: outgoing queue full");
+
+  // Once the bulky frame is through, the writer finds 499 frames behind the next one and closes
+  // instead of writing them.
+  ASSERT_TRUE(server_->Resume());
+  EXPECT_TRUE(events_.WaitFor("disconnection"));
+  EXPECT_TRUE(ServerClosed(conn));
+  EXPECT_THAT(server_->Frames(conn), ElementsAre(StartsWith("<")));
 }
 
 TEST_F(SocketIoClientTest, DestroyingTheClientStopsASleepingHandlerAndLeavesNoThread) {

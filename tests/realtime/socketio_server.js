@@ -4,11 +4,14 @@
 // /socket.io/, the same port serves a small control interface for the test:
 //   GET  /log          every connection, raw frame received and close, in order, as a JSON
 //                      array of {"conn": n, "sid": id}, {"conn": n, "frame": text} (binary frames
-//                      as "<binary>") and {"conn": n, "closed": reason}; connections are
-//                      numbered from 1
+//                      as "<binary>", text frames longer than 1000 characters as "<N chars>")
+//                      and {"conn": n, "closed": reason}; connections are numbered from 1
 //   POST /send         sends the request body as one raw text frame on the newest connection
 //   POST /send-binary  sends the request body as one binary frame on the newest connection
 //   POST /drop         ends the newest connection's TCP connection at once
+//   POST /stall        stops reading the newest connection's TCP connection (its peer's writes
+//                      block once the socket buffers are full)
+//   POST /resume       reads it again
 // Every control request answers 200 "ok", or 409 when no connection is open.
 "use strict";
 
@@ -23,6 +26,10 @@ function newestSocket() {
   return newest && newest.open ? newest.ws : null;
 }
 
+function describe(text) {
+  return text.length > 1000 ? `<${text.length} chars>` : text;
+}
+
 function readBody(req) {
   return new Promise((resolve) => {
     const chunks = [];
@@ -35,6 +42,8 @@ const controls = {
   "POST /send": (ws, body) => ws.send(body.toString("utf8")),
   "POST /send-binary": (ws, body) => ws.send(body, { binary: true }),
   "POST /drop": (ws) => ws.terminate(),
+  "POST /stall": (ws) => ws._socket.pause(),
+  "POST /resume": (ws) => ws._socket.resume(),
 };
 
 async function control(req, res) {
@@ -65,6 +74,7 @@ const io = new Server(httpServer, {
   transports: ["websocket"],
   pingInterval: 25000,
   pingTimeout: 20000,
+  maxHttpBufferSize: 1e8,
 });
 
 io.engine.on("connection", (engineSocket) => {
@@ -74,7 +84,7 @@ io.engine.on("connection", (engineSocket) => {
   const conn = connections.length;
   log.push({ conn, sid: engineSocket.id });
   ws.on("message", (data, isBinary) => {
-    log.push({ conn, frame: isBinary ? "<binary>" : data.toString("utf8") });
+    log.push({ conn, frame: isBinary ? "<binary>" : describe(data.toString("utf8")) });
   });
   engineSocket.on("close", (reason) => {
     record.open = false;

@@ -109,6 +109,10 @@ bool SocketIoTestServer::SendBinary(std::string_view bytes) {
 
 bool SocketIoTestServer::Drop() { return Control("/drop", ""); }
 
+bool SocketIoTestServer::Stall() { return Control("/stall", ""); }
+
+bool SocketIoTestServer::Resume() { return Control("/resume", ""); }
+
 utils::Json SocketIoTestServer::Log() const {
   httplib::Client http(kLoopback, port_);
   auto response = http.Get("/log");

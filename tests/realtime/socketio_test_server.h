@@ -37,6 +37,9 @@ class SocketIoTestServer {
   bool SendBinary(std::string_view bytes);
   /// Ends the newest connection's TCP connection abruptly.
   bool Drop();
+  /// Stops and restarts reading the newest connection, so that the client's writes block.
+  bool Stall();
+  bool Resume();
 
   /// The server's log: {"conn","sid"}, {"conn","frame"} and {"conn","closed"} entries in order.
   utils::Json Log() const;

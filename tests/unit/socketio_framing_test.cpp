@@ -158,8 +158,8 @@ TEST(SocketIoFraming, SplitsWsUrls) {
     ASSERT_TRUE(parts.ok()) << parts.error().text;
     EXPECT_EQ(*parts, expected);
   }
-  for (const char* bad : {"http://host:80/", "wss://host/", "ws://", "ws://:80/", "ws://host:x/",
-                          "ws://host:/"}) {
+  for (const char* bad :
+       {"http://host:80/", "wss://host/", "ws://", "ws://:80/", "ws://host:x/", "ws://host:/"}) {
     SCOPED_TRACE(bad);
     auto parts = ParseWsUrl(bad);
     ASSERT_FALSE(parts.ok());

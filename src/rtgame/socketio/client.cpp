@@ -283,7 +283,8 @@ class Client::Session {
     std::visit(
         Overloaded{
             [&](const Handler& run) {
-              tasks_.Spawn([event, run](std::stop_token stop) { RunGuarded(event, [&] { run(stop); }); });
+              tasks_.Spawn(
+                  [event, run](std::stop_token stop) { RunGuarded(event, [&] { run(stop); }); });
             },
             [&](const MessageHandler& run) {
               std::optional<utils::Message> message = DecodeMessagePayload(packet.payload);

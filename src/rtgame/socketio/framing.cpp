@@ -164,7 +164,8 @@ utils::Result<WsUrl> ParseWsUrl(std::string_view url) {
   size_t colon = authority.rfind(':');
   parts.host = std::string(authority.substr(0, colon));
   parts.port = colon == std::string_view::npos ? "80" : std::string(authority.substr(colon + 1));
-  bool port_is_number = !parts.port.empty() && std::all_of(parts.port.begin(), parts.port.end(), IsDigit);
+  bool port_is_number =
+      !parts.port.empty() && std::all_of(parts.port.begin(), parts.port.end(), IsDigit);
   if (parts.host.empty() || !port_is_number) return invalid();
   return parts;
 }
