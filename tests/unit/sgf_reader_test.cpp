@@ -64,8 +64,8 @@ TEST(SgfReader, ReadsMovesSetupAndGameSettings) {
        "-{B1,1}[-[W3,3]]"},
       {"several moves in a node keep the last", "(;B[aa][bb])", 19, 7.5f, 0, 2, "B1,1"},
       {"uppercase letters give negative coordinates", "(;B[Aa])", 19, 7.5f, 0, 1, "B-32,0"},
-      {"a Latin-1 byte inside a value", "(;SZ[9]C[caf\xe9 au lait];B[cc]C[\xff];W[dd])", 9, 7.5f,
-       0, 2, "-[B2,2[W3,3]]"},
+      {"a Latin-1 byte inside a value", "(;SZ[9];C[caf\xe9]B[cc];W[dd]C[\xe9;B[aa]])", 9, 7.5f, 0,
+       2, "-[B2,2[W3,3]]"},
       {"negative and fractional komi", "(;KM[-0.5]HA[+3])", 19, -0.5f, 3, 0, "-"},
       {"komi out of range", "(;KM[1e99])", 19, 7.5f, 0, 0, "-"},
   };
