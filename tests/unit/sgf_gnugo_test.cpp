@@ -156,10 +156,11 @@ TEST(SgfGnuGo, RandomGamesKeepTheSameBoardAsGnuGo) {
     EXPECT_GT(tally.captures, c.games);
     EXPECT_GT(tally.ko_refusals, 0);
     EXPECT_GT(tally.suicide_refusals, 0);
-    std::printf("%dx%d: %d games, %d moves, %d capturing moves, %d ko and %d suicide refusals, "
-                "%d retakes GNU Go would allow\n",
-                c.size, c.size, c.games, tally.moves, tally.captures, tally.ko_refusals,
-                tally.suicide_refusals, tally.stricter_ko);
+    std::printf(
+        "%dx%d: %d games, %d moves, %d capturing moves, %d ko and %d suicide refusals, "
+        "%d retakes GNU Go would allow\n",
+        c.size, c.size, c.games, tally.moves, tally.captures, tally.ko_refusals,
+        tally.suicide_refusals, tally.stricter_ko);
   }
 }
 

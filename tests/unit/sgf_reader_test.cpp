@@ -1,9 +1,10 @@
+#include "gtp/sgf/sgf_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <sstream>
 
-#include "gtp/sgf/sgf_reader.h"
 #include "sgf_test_support.h"
 
 namespace orvex::sgf {
@@ -39,18 +40,16 @@ TEST(SgfReader, ReadsMovesSetupAndGameSettings) {
       {"empty value is a pass", "(;SZ[19];B[])", 19, 7.5f, 0, 1, "-[B-1,-1]"},
       {"tt is a pass up to 19", "(;B[tt];W[tt])", 19, 7.5f, 0, 2, "B-1,-1[W-1,-1]"},
       {"tt is a point beyond 19", "(;SZ[21];B[tt])", 21, 7.5f, 0, 1, "-[B19,19]"},
-      {"SZ after the moves comes too late for them", "(;B[tt]SZ[21])", 21, 7.5f, 0, 1,
-       "B-1,-1"},
+      {"SZ after the moves comes too late for them", "(;B[tt]SZ[21])", 21, 7.5f, 0, 1, "B-1,-1"},
       {"unreadable numbers keep their defaults", "(;SZ[abc]KM[x]HA[two])", 19, 7.5f, 0, 0, "-"},
       {"size 0 is 19", "(;SZ[0])", 19, 7.5f, 0, 0, "-"},
       {"a size beyond what SGF can name is 19", "(;SZ[53])", 19, 7.5f, 0, 0, "-"},
       {"other properties leave no trace", "(;C[a comment]PB[name]RE[B+R];B[aa]N[x])", 19, 7.5f, 0,
        1, "-[B0,0]"},
       {"backslash-bang-backslash is removed", "(;B[a\\!\\b])", 19, 7.5f, 0, 1, "B0,1"},
-      {"white space between values loses the second", "(;AB[aa] [bb])", 19, 7.5f, 0, 1,
-       "-{B0,0}"},
-      {"white space before identifiers and values", "(; SZ [9] ;\n B\n[cc]\tW[dd])", 9, 7.5f, 0,
-       2, "-[W3,3]"},
+      {"white space between values loses the second", "(;AB[aa] [bb])", 19, 7.5f, 0, 1, "-{B0,0}"},
+      {"white space before identifiers and values", "(; SZ [9] ;\n B\n[cc]\tW[dd])", 9, 7.5f, 0, 2,
+       "-[W3,3]"},
       {"an escaped bracket stays in the value", "(;C[a\\]b];B[cc])", 19, 7.5f, 0, 1, "-[B2,2]"},
       {"a lowercase identifier ends the node", "(;B[aa]Bx[cc]W[dd])", 19, 7.5f, 0, 1, "B0,0"},
       {"a node without parentheses is the root", ";B[aa]", 19, 7.5f, 0, 1, "B0,0"},

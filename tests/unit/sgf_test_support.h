@@ -44,7 +44,8 @@ inline std::string Describe(const Node& node) {
   std::string text = node.C == Empty ? "-" : DescribeStone(node);
   if (!node.Steup.empty()) {
     text += "{";
-    for (const Stone& stone : node.Steup) text += (text.back() == '{' ? "" : " ") + DescribeStone(stone);
+    for (const Stone& stone : node.Steup)
+      text += (text.back() == '{' ? "" : " ") + DescribeStone(stone);
     text += "}";
   }
   if (!node.Childrens.empty()) {

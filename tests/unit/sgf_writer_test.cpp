@@ -34,10 +34,11 @@ TEST(SgfWriter, CurrentLineCarriesSettingsRootSetupAndMoves) {
 
 TEST(SgfWriter, KomiTakesItsShortestForm) {
   const std::vector<std::pair<float, std::string>> cases = {
-      {7.0f, "7"},          {0.5f, "0.5"},   {6.5f, "6.5"},         {375.0f, "375"},
-      {-7.5f, "-7.5"},      {0.0f, "0"},     {1e6f, "1e+06"},       {123456.0f, "123456"},
-      {1234567.0f, "1.234567e+06"},          {0.0001f, "0.0001"},   {0.00001f, "1e-05"},
-      {0.1f, "0.1"},        {-0.0f, "-0"},
+      {7.0f, "7"},         {0.5f, "0.5"},         {6.5f, "6.5"},
+      {375.0f, "375"},     {-7.5f, "-7.5"},       {0.0f, "0"},
+      {1e6f, "1e+06"},     {123456.0f, "123456"}, {1234567.0f, "1.234567e+06"},
+      {0.0001f, "0.0001"}, {0.00001f, "1e-05"},   {0.1f, "0.1"},
+      {-0.0f, "-0"},
   };
   Kifu kifu = ParseSgf("");
   for (const auto& [komi, text] : cases) {
@@ -59,8 +60,9 @@ TEST(SgfWriter, APassWrittenAsTtReadsBackAsAPointOnLargeBoards) {
 TEST(SgfWriter, WholeTreeKeepsVariationsAndAnnotations) {
   Kifu kifu = ReadAtEnd("(;SZ[9];B[aa](;W[bb])(;W[cc];B[dd]))");
   EXPECT_EQ(kifu.ToSgf(), "(;SZ[9]KM[7.5]HA[0];B[aa](;W[bb])(;W[cc];B[dd]))");
-  EXPECT_EQ(kifu.GetCleanSgf(), (std::vector<std::string>{"(;SZ[9]KM[7.5]HA[0];B[aa];W[bb])",
-                                                          "(;SZ[9]KM[7.5]HA[0];B[aa];W[cc];B[dd])"}));
+  EXPECT_EQ(kifu.GetCleanSgf(),
+            (std::vector<std::string>{"(;SZ[9]KM[7.5]HA[0];B[aa];W[bb])",
+                                      "(;SZ[9]KM[7.5]HA[0];B[aa];W[cc];B[dd])"}));
 
   kifu.Root->GetChild(0)->LastSelect = 1;
   kifu.Last();
@@ -86,7 +88,8 @@ TEST(SgfWriter, WholeTreeWritesTheRootsPropertiesBeforeItsSetup) {
   kifu.Root->AddInfo("C", "root");
   EXPECT_EQ(kifu.ToSgf(), "(;SZ[19]KM[7.5]HA[0];B[aa]C[root]AB[cc]AW[bb];W[dd]AB[ee])");
   EXPECT_EQ(kifu.ToCurSgf(), "(;SZ[19]KM[7.5]HA[0]AB[cc]AW[bb];B[aa]C[root];W[dd])");
-  EXPECT_EQ(kifu.GetCleanSgf(), std::vector<std::string>{"(;SZ[19]KM[7.5]HA[0]AB[cc]AW[bb];W[dd])"});
+  EXPECT_EQ(kifu.GetCleanSgf(),
+            std::vector<std::string>{"(;SZ[19]KM[7.5]HA[0]AB[cc]AW[bb];W[dd])"});
 
   Kifu setup_only = ReadAtEnd("(;SZ[9]AB[aa]AW[bb])");
   EXPECT_EQ(setup_only.GetCleanSgf(), std::vector<std::string>{"(;SZ[9]KM[7.5]HA[0]AB[aa]AW[bb])"});
@@ -159,7 +162,8 @@ TEST(SgfWriter, PrintBoardOfAnEmpty19By19Board) {
   std::string text;
   Position(19).PrintBoard([&](std::string_view written) { text += written; });
   std::vector<std::string> lines;
-  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+  for (size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos;
+       start = end + 1) {
     lines.push_back(text.substr(start, end - start));
   }
   ASSERT_EQ(lines.size(), 21u);

@@ -35,9 +35,7 @@ std::string SgfLetter(int32_t v) { return v == -1 ? std::string("t") : IntToChar
 
 // The white space that separates engine vertices: tab, line feed, form feed, carriage return and
 // space (a vertical tab is not one).
-bool IsSeparator(char c) {
-  return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' ';
-}
+bool IsSeparator(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
 bool IsPassWord(std::string_view piece) {
   constexpr std::string_view kPass = "pass";
@@ -56,8 +54,8 @@ utils::Result<Stone> ParseVertex(std::string_view piece, int32_t size) {
   if (column >= 'A' && column <= 'Z') column += 'a' - 'A';
   if (column > 'i') --column;
   std::string_view row_text = piece.substr(1);
-  std::optional<int64_t> row = ParseDecimal(
-      row_text, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
+  std::optional<int64_t> row = ParseDecimal(row_text, std::numeric_limits<int32_t>::min(),
+                                            std::numeric_limits<int32_t>::max());
   if (!row) return utils::Error{"parsing \"" + std::string(row_text) + "\": not a row number"};
   return Stone{column - 'a', static_cast<int32_t>(size - *row), Empty};
 }

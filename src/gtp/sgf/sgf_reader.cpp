@@ -27,23 +27,45 @@ LazyRE2 reg_props = {R"re((\[\])|(\[(.|\s)*?([^\\]\])))re", RE2::Latin1};
 // Backslash, exclamation mark, backslash: removed from every value.
 LazyRE2 reg_re = {R"re(\\!\\)re", RE2::Latin1};
 
-// Calls `on_match` with each successive non-overlapping match of `pattern` in `text`.
-template <typename OnMatch>
-void ForEachMatch(const RE2& pattern, std::string_view text, OnMatch on_match) {
+// The leftmost match of `pattern` at or after `pos`, and `pos` moved past it. Every match of these
+// patterns begins with one of `first_bytes`, so the search jumps to the next such byte and tries a
+// match anchored there, which RE2 finds with one forward pass; when none starts there, an
+// ordinary search from the next byte on finds the leftmost match, as a plain scan would.
+std::optional<std::string_view> NextMatch(const RE2& pattern, std::string_view text,
+                                          std::string_view first_bytes, size_t& pos) {
+  pos = text.find_first_of(first_bytes, pos);
+  if (pos == std::string_view::npos) return std::nullopt;
   const re2::StringPiece whole(text.data(), text.size());
-  size_t pos = 0;
   re2::StringPiece match;
-  while (pos < text.size() &&
-         pattern.Match(whole, pos, whole.size(), RE2::UNANCHORED, &match, 1)) {
-    on_match(std::string_view(match.data(), match.size()));
-    pos = static_cast<size_t>(match.data() - text.data()) + match.size();
+  if (!pattern.Match(whole, pos, whole.size(), RE2::ANCHOR_START, &match, 1) &&
+      !pattern.Match(whole, pos + 1, whole.size(), RE2::UNANCHORED, &match, 1)) {
+    pos = std::string_view::npos;
+    return std::nullopt;
+  }
+  pos = static_cast<size_t>(match.data() - text.data()) + match.size();
+  return std::string_view(match.data(), match.size());
+}
+
+// Calls `on_match` with each successive non-overlapping match, left to right.
+template <typename OnMatch>
+void ForEachMatch(const RE2& pattern, std::string_view text, std::string_view first_bytes,
+                  OnMatch on_match) {
+  size_t pos = 0;
+  while (std::optional<std::string_view> match = NextMatch(pattern, text, first_bytes, pos)) {
+    on_match(*match);
   }
 }
 
-std::string ValueText(std::string_view bracketed) {
-  std::string value(bracketed.substr(1, bracketed.size() - 2));
-  if (value.find("\\!\\") != std::string::npos) RE2::GlobalReplace(&value, *reg_re, "");
-  return value;
+constexpr std::string_view kCapitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+
+// A value without its brackets and without any backslash-bang-backslash; `storage` holds the
+// text only when something had to be removed.
+std::string_view ValueText(std::string_view bracketed, std::string& storage) {
+  std::string_view value = bracketed.substr(1, bracketed.size() - 2);
+  if (value.find("\\!\\") == std::string_view::npos) return value;
+  storage.assign(value);
+  RE2::GlobalReplace(&storage, *reg_re, "");
+  return storage;
 }
 
 // A point value: empty, or "tt" on boards up to 19, is a pass; otherwise its first two letters.
@@ -100,27 +122,30 @@ float ReadKomi(std::string_view value) {
   return komi;
 }
 
+// One value of the property `ident`; only the first value of SZ, KM and HA counts.
+void ReadValue(Kifu& kifu, Node& node, std::string_view ident, std::string_view value, bool first) {
+  if (ident == "B" || ident == "W") {
+    if (bw(kifu, node, value, ident)) ++kifu.NodeCount;
+  } else if (ident == "AB" || ident == "AW") {
+    if (abaw(kifu, node, value, ident)) ++kifu.NodeCount;
+  } else if (first && ident == "SZ") {
+    kifu.Size = ReadSize(value);
+  } else if (first && ident == "KM") {
+    kifu.Komi = ReadKomi(value);
+  } else if (first && ident == "HA") {
+    kifu.Handicap = ReadHandicap(value);
+  }
+}
+
 void ReadProperty(Kifu& kifu, Node& node, std::string_view prop) {
-  re2::StringPiece ident_match;
-  if (!reg_indent->Match(re2::StringPiece(prop.data(), prop.size()), 0, prop.size(),
-                         RE2::UNANCHORED, &ident_match, 1)) {
-    return;
-  }
-  const std::string_view ident(ident_match.data(), ident_match.size());
-  std::vector<std::string> values;
-  ForEachMatch(*reg_props, prop, [&](std::string_view v) { values.push_back(ValueText(v)); });
-  if (ident == "B" || ident == "W" || ident == "AB" || ident == "AW") {
-    auto reader = ident.size() == 1 ? bw : abaw;
-    for (const std::string& value : values) {
-      if (reader(kifu, node, value, ident)) ++kifu.NodeCount;
-    }
-  } else if (ident == "SZ") {
-    kifu.Size = ReadSize(values.front());
-  } else if (ident == "KM") {
-    kifu.Komi = ReadKomi(values.front());
-  } else if (ident == "HA") {
-    kifu.Handicap = ReadHandicap(values.front());
-  }
+  size_t start = 0;
+  const std::string_view ident = NextMatch(*reg_indent, prop, kCapitals, start).value_or("");
+  bool first = true;
+  std::string storage;
+  ForEachMatch(*reg_props, prop, "[", [&](std::string_view bracketed) {
+    ReadValue(kifu, node, ident, ValueText(bracketed, storage), first);
+    first = false;
+  });
 }
 
 }  // namespace
@@ -130,7 +155,7 @@ Kifu ParseSgf(std::string_view text) {
   kifu.SgfStr = std::string(text);
   Node* node = nullptr;
   std::vector<Node*> stack;
-  ForEachMatch(*reg_seq, text, [&](std::string_view piece) {
+  ForEachMatch(*reg_seq, text, "();", [&](std::string_view piece) {
     if (piece == "(") {
       stack.push_back(node);
     } else if (piece == ")") {
@@ -139,7 +164,7 @@ Kifu ParseSgf(std::string_view text) {
       if (stack.size() > 1) stack.pop_back();
     } else {
       node = node == nullptr ? kifu.Root.get() : node->AppendChild();
-      ForEachMatch(*reg_node, piece,
+      ForEachMatch(*reg_node, piece, kCapitals,
                    [&](std::string_view prop) { ReadProperty(kifu, *node, prop); });
     }
   });

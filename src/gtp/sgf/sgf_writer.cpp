@@ -17,8 +17,8 @@ std::string KomiText(float komi) {
   if (std::isinf(komi)) return komi > 0 ? "+Inf" : "-Inf";
   if (komi == 0) return std::signbit(komi) ? "-0" : "0";
   char buffer[64];
-  auto scientific = std::to_chars(buffer, buffer + sizeof buffer, komi,
-                                  std::chars_format::scientific);
+  auto scientific =
+      std::to_chars(buffer, buffer + sizeof buffer, komi, std::chars_format::scientific);
   std::string text(buffer, scientific.ptr);
   size_t e = text.find('e');
   int exponent = std::atoi(text.c_str() + e + 1);
