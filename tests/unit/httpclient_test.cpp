@@ -17,10 +17,10 @@
 namespace orvex::httpclient {
 namespace {
 
+using orvex::testing::LoopbackServer;
 using ::testing::Contains;
 using ::testing::HasSubstr;
 using ::testing::UnorderedElementsAre;
-using orvex::testing::LoopbackServer;
 using utils::Json;
 
 constexpr char kEnvelope[] = R"({"Status":1200,"Result":5,"Message":"ok"})";
@@ -77,7 +77,8 @@ TEST(HttpClient, GetSendsTheBodyNullAsJson) {
 
 TEST(HttpClient, PostWritesMapsInKeyOrderAndRecordsInMemberOrder) {
   orvex::testing::RawRequestRecorder map_recorder(kRawAnswer);
-  ASSERT_TRUE(Post(map_recorder.Url("/login"), Json{{"password", "<p&q>"}, {"account", "al"}}).ok());
+  ASSERT_TRUE(
+      Post(map_recorder.Url("/login"), Json{{"password", "<p&q>"}, {"account", "al"}}).ok());
   RawRequest map_request = Split(map_recorder.Request());
   EXPECT_EQ(map_request.line, "POST /login HTTP/1.1");
   EXPECT_EQ(map_request.body, R"({"account":"al","password":"\u003cp\u0026q\u003e"})");

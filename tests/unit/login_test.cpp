@@ -15,10 +15,10 @@
 namespace orvex::user {
 namespace {
 
+using orvex::testing::LoopbackServer;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::Not;
-using orvex::testing::LoopbackServer;
 
 constexpr char kAccount[] = "alice";
 constexpr char kPassword[] = "s3cret pass";
@@ -26,10 +26,12 @@ constexpr char kPassword[] = "s3cret pass";
 // Fast waits, so the retry rule is tested without waiting half a minute.
 RetryPolicy QuickRetries() {
   using std::chrono::milliseconds;
-  return RetryPolicy{{milliseconds(1), milliseconds(2), milliseconds(4), milliseconds(8),
-                      milliseconds(16)},
-                     {}};
+  return RetryPolicy{
+      {milliseconds(1), milliseconds(2), milliseconds(4), milliseconds(8), milliseconds(16)}, {}};
 }
+
+// The continuation of every automatic login here: it shows up in the log when it runs.
+void LogContinued() { utils::Log("continued"); }
 
 struct Reply {
   int http_status;
@@ -44,9 +46,8 @@ class ScriptedService {
  public:
   explicit ScriptedService(std::deque<Reply> replies)
       : replies_(std::move(replies)),
-        server_([this](const httplib::Request&, httplib::Response& response) {
-          Answer(response);
-        }) {}
+        server_(
+            [this](const httplib::Request&, httplib::Response& response) { Answer(response); }) {}
 
   std::string LoginUrl() const { return server_.Url("/authorize/byaccount"); }
   std::vector<orvex::testing::RecordedRequest> Requests() const { return server_.Requests(); }
@@ -102,10 +103,6 @@ class LoginTest : public ::testing::Test {
     for (const auto& entry : Log()) all += entry;
     return all;
   }
-  void Mark(const std::string& entry) {
-    std::lock_guard lock(log_mutex_);
-    log_.push_back(entry);
-  }
 
  private:
   std::mutex log_mutex_;
@@ -132,12 +129,13 @@ TEST_F(LoginTest, SendsTheAccountAndThePasswordDigestSigned) {
   EXPECT_EQ(request.HeaderValues("accesstoken").size(), 1u);
 }
 
+// A failed login leaves the credentials of an earlier one, "old" and 7.
 struct LoginCase {
   const char* name;
   Reply reply;
-  std::string error;  // empty for a success
-  std::string token;
-  int64_t user_id;
+  std::string error = "";  // empty for a success
+  std::string token = "old";
+  int64_t user_id = 7;
 };
 
 TEST_F(LoginTest, OutcomeOfEachKindOfReply) {
@@ -146,15 +144,14 @@ TEST_F(LoginTest, OutcomeOfEachKindOfReply) {
       {"fraction dropped", {200, R"({"Status":1200,"Result":815.9})", "t"}, "", "t", 815},
       {"negative fraction", {200, R"({"status":1200,"result":-3.7})", "t"}, "", "t", -3},
       {"no usertoken field", {200, R"({"Status":1200,"Result":42})", ""}, "", "", 42},
-      {"refused", {200, R"({"Status":1300,"Message":"密码错误"})", "t"}, "Error: 密码错误\n",
-       "old", 7},
-      {"status 0", {200, "{}", "t"}, "Error: \n", "old", 7},
-      {"user id not a number", {200, R"({"Status":1200,"Result":"815"})", "t"},
-       "Error: invalid user id\n", "old", 7},
-      {"no user id", {200, R"({"Status":1200})", "t"}, "Error: invalid user id\n", "old", 7},
-      {"user id out of range", {200, R"({"Status":1200,"Result":1e30})", "t"},
-       "Error: invalid user id\n", "old", 7},
-      {"HTTP failure unchanged", {503, kWelcome.body, "t"}, "请求失败503", "old", 7},
+      {"refused", {200, R"({"Status":1300,"Message":"密码错误"})", "t"}, "Error: 密码错误\n"},
+      {"status 0", {200, "{}", "t"}, "Error: \n"},
+      {"user id text", {200, R"({"Status":1200,"Result":"815"})", "t"}, "Error: invalid user id\n"},
+      {"no user id", {200, R"({"Status":1200})", "t"}, "Error: invalid user id\n"},
+      {"user id too big",
+       {200, R"({"Status":1200,"Result":1e30})", "t"},
+       "Error: invalid user id\n"},
+      {"HTTP failure unchanged", {503, kWelcome.body, "t"}, "请求失败503"},
   };
   for (const LoginCase& c : cases) {
     ScriptedService service({c.reply});
@@ -217,18 +214,17 @@ TEST_F(LoginTest, AutoLoginOnlyWhenAutoIsOne) {
   ScriptedService service({kWelcome});
   for (int64_t auto_login : {0, 2, -1}) {
     SetUser(kAccount, kPassword, auto_login);
-    bool continued = false;
-    AutoLogin(service.LoginUrl(), [&] { continued = true; }, QuickRetries());
-    EXPECT_FALSE(continued) << auto_login;
+    AutoLogin(service.LoginUrl(), LogContinued, QuickRetries());
   }
+  EXPECT_TRUE(Log().empty());
   EXPECT_TRUE(service.Requests().empty());
 }
 
 TEST_F(LoginTest, AutoLoginLogsSuccessBeforeTheContinuation) {
   ScriptedService service({kWelcome});
   SetUser(kAccount, kPassword, 1);
-  AutoLogin(service.LoginUrl(), [&] { Mark("continued"); }, QuickRetries());
-  EXPECT_THAT(Log(), ElementsAre("success login\n", "continued"));
+  AutoLogin(service.LoginUrl(), LogContinued, QuickRetries());
+  EXPECT_THAT(Log(), ElementsAre("success login\n", "continued\n"));
   EXPECT_EQ(GetToken(), "tok-815");
   EXPECT_EQ(GetUserId(), 815);
 }
@@ -236,10 +232,10 @@ TEST_F(LoginTest, AutoLoginLogsSuccessBeforeTheContinuation) {
 TEST_F(LoginTest, AutoLoginRetriesAnOverloadedService) {
   ScriptedService service({{503, "", ""}, {502, "", ""}, kWelcome});
   SetUser(kAccount, kPassword, 1);
-  AutoLogin(service.LoginUrl(), [&] { Mark("continued"); }, QuickRetries());
+  AutoLogin(service.LoginUrl(), LogContinued, QuickRetries());
   EXPECT_THAT(Log(), ElementsAre("login failed (请求失败503), trying again in 0.001 s\n",
                                  "login failed (请求失败502), trying again in 0.002 s\n",
-                                 "success login\n", "continued"));
+                                 "success login\n", "continued\n"));
   EXPECT_EQ(service.Requests().size(), 3u);
   EXPECT_EQ(GetToken(), "tok-815");
 }
@@ -251,20 +247,19 @@ TEST_F(LoginTest, StoppedRetryEndsWithoutContinuation) {
   stop.request_stop();
   RetryPolicy policy = QuickRetries();
   policy.stop = stop.get_token();
-  bool continued = false;
-  AutoLogin(service.LoginUrl(), [&] { continued = true; }, policy);
-  EXPECT_FALSE(continued);
+  AutoLogin(service.LoginUrl(), LogContinued, policy);
+  EXPECT_THAT(Log(), ElementsAre("login failed (请求失败503), trying again in 0.001 s\n"));
   EXPECT_EQ(service.Requests().size(), 1u);
 }
 
 TEST_F(LoginTest, LogNeverHoldsPasswordDigestOrToken) {
   ScriptedService service({{500, "", ""}, kWelcome});
   SetUser(kAccount, kPassword, 1);
-  AutoLogin(service.LoginUrl(), [] {}, QuickRetries());
+  AutoLogin(service.LoginUrl(), LogContinued, QuickRetries());
   std::string logged = AllLogged();
   ASSERT_THAT(logged, HasSubstr("success login"));
-  for (const std::string& secret : {std::string(kPassword), utils::GenMD5(kPassword),
-                                    std::string("tok-815")}) {
+  for (const std::string& secret :
+       {std::string(kPassword), utils::GenMD5(kPassword), std::string("tok-815")}) {
     EXPECT_THAT(logged, Not(HasSubstr(secret)));
   }
 }
@@ -282,28 +277,28 @@ class AutoLoginDeathTest : public ::testing::Test {
 TEST_F(AutoLoginDeathTest, RefusalIsFatalAtOnce) {
   ScriptedService service({{200, R"({"Status":1300,"Message":"bad password"})", ""}, kWelcome});
   SetUser(kAccount, kPassword, 1);
-  EXPECT_EXIT(AutoLogin(service.LoginUrl(), [] { utils::Log("continued"); }, QuickRetries()),
+  EXPECT_EXIT(AutoLogin(service.LoginUrl(), LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1), "^ERROR:Error: bad password\n \n$");
 }
 
 TEST_F(AutoLoginDeathTest, MissingPasswordIsFatalAtOnce) {
   ScriptedService service({kWelcome});
   SetUser(kAccount, "", 1);
-  EXPECT_EXIT(AutoLogin(service.LoginUrl(), [] { utils::Log("continued"); }, QuickRetries()),
+  EXPECT_EXIT(AutoLogin(service.LoginUrl(), LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1), "^ERROR:Error: please config user info\n \n$");
 }
 
 TEST_F(AutoLoginDeathTest, ClientErrorStatusIsFatalAtOnce) {
   ScriptedService service({{404, "", ""}, kWelcome});
   SetUser(kAccount, kPassword, 1);
-  EXPECT_EXIT(AutoLogin(service.LoginUrl(), [] { utils::Log("continued"); }, QuickRetries()),
+  EXPECT_EXIT(AutoLogin(service.LoginUrl(), LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1), "^ERROR:请求失败404 \n$");
 }
 
 TEST_F(AutoLoginDeathTest, PersistentOverloadIsFatalAfterFiveRetries) {
   ScriptedService service({{503, "", ""}});
   SetUser(kAccount, kPassword, 1);
-  EXPECT_EXIT(AutoLogin(service.LoginUrl(), [] { utils::Log("continued"); }, QuickRetries()),
+  EXPECT_EXIT(AutoLogin(service.LoginUrl(), LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1),
               "^(login failed \\(请求失败503\\), trying again in [0-9.]+ s\n){5}"
               "ERROR:请求失败503 \n$");
@@ -313,8 +308,7 @@ TEST_F(AutoLoginDeathTest, UnreachableServiceIsFatalAfterFiveRetries) {
   std::string url =
       "http://127.0.0.1:" + std::to_string(orvex::testing::UnusedLoopbackPort()) + "/";
   SetUser(kAccount, kPassword, 1);
-  EXPECT_EXIT(AutoLogin(url, [] { utils::Log("continued"); }, QuickRetries()),
-              ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(AutoLogin(url, LogContinued, QuickRetries()), ::testing::ExitedWithCode(1),
               "^(login failed \\([^\n]+\\), trying again in [0-9.]+ s\n){5}ERROR:[^\n]+ \n$");
 }
 

@@ -56,7 +56,8 @@ utils::Result<std::vector<Field>> MergeFields(const HeaderSet& headers) {
     if (!IsToken(name) || !IsFieldValue(value)) {
       return Error{fmt::format("invalid header field {}", utils::JsonQuote(name))};
     }
-    std::erase_if(fields, [&](const Field& field) { return EqualsIgnoringCase(field.first, name); });
+    std::erase_if(fields,
+                  [&](const Field& field) { return EqualsIgnoringCase(field.first, name); });
     fields.emplace_back(name, value);
   }
   for (std::string_view unwanted : kUnwantedDefaults) {
@@ -141,7 +142,8 @@ void ConfigureRequest(CURL* handle, std::string_view method, const std::string& 
   curl_easy_setopt(handle, CURLOPT_POSTFIELDS, body.c_str());
   // A POST keeps libcurl's own handling of redirections (303 turns it into a GET); any other
   // method is sent by name with the same body.
-  if (method != "POST") curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
+  if (method != "POST")
+    curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, std::string(method).c_str());
   curl_easy_setopt(handle, CURLOPT_HTTPHEADER, header_lines);
 }
 

@@ -26,8 +26,8 @@ Error WrongType(std::string_view field, const OrderedJson& value, std::string_vi
 // such numbers as integers (unsigned beyond the signed range) and everything else as doubles.
 utils::Status DecodeStatus(const OrderedJson& value, int64_t& status) {
   if (value.is_null()) return {};
-  bool fits = value.is_number_unsigned() ? value.get<uint64_t>() <= INT64_MAX
-                                         : value.is_number_integer();
+  bool fits =
+      value.is_number_unsigned() ? value.get<uint64_t>() <= INT64_MAX : value.is_number_integer();
   if (!fits) return WrongType("Status", value, "a 64-bit integer");
   status = value.get<int64_t>();
   return {};

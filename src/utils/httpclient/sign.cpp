@@ -17,8 +17,7 @@ HeaderSet GenHeaders() {
   const std::string timestamp = std::to_string(std::time(nullptr));
   return HeaderSet{
       {"timestamp", timestamp},
-      {"accesstoken",
-       utils::GenMD5(config::ClientSecret + utils::GenMD5(timestamp) + kClientName)},
+      {"accesstoken", utils::GenMD5(config::ClientSecret + utils::GenMD5(timestamp) + kClientName)},
       {"uuid", kClientName},
       {"version", kClientVersion},
   };
