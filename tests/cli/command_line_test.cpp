@@ -75,6 +75,16 @@ std::string Joined(const std::vector<std::string>& words) {
   return text;
 }
 
+// An option error before the command word: the message, then the help screen.
+std::string GlobalUsageError(const std::string& message) {
+  return "Incorrect Usage. " + message + "\n\n" + kHelpScreen;
+}
+
+// An option error of a command: the message, then the command's help.
+std::string CommandUsageError(const std::string& message, const std::string& command_help) {
+  return "Incorrect Usage: " + message + "\n\n" + command_help;
+}
+
 struct ScreenCase {
   std::vector<std::string> words;
   std::string out;
@@ -82,7 +92,9 @@ struct ScreenCase {
   int status;
 };
 
-// Commands that only print: nothing may appear in the working directory.
+constexpr char kNoConfig[] = "ERROR:open ./config.json: No such file or directory \n";
+
+// Invocations that write no file: the working directory stays empty.
 const ScreenCase kScreens[] = {
     {{}, kHelpScreen, "", 0},
     {{"help"}, kHelpScreen, "", 0},
@@ -107,44 +119,36 @@ const ScreenCase kScreens[] = {
     {{"start"}, "", "No help topic for 'start'\n", 3},
     {{"start", "run"}, "", "No help topic for 'start'\n", 3},
     {{"help", "start"}, "", "No help topic for 'start'\n", 3},
-    {{"-x"},
-     std::string("Incorrect Usage. flag provided but not defined: -x\n\n") + kHelpScreen,
-     "",
-     0},
-    {{"--web", "false", "run"},
-     std::string("Incorrect Usage. flag provided but not defined: -web\n\n") + kHelpScreen,
-     "",
-     0},
-    {{"---v"}, std::string("Incorrect Usage. bad flag syntax: ---v\n\n") + kHelpScreen, "", 0},
-    {{"-v=maybe"},
-     std::string("Incorrect Usage. invalid boolean value \"maybe\" for -v: parse error\n\n") +
-         kHelpScreen,
-     "",
-     0},
+    {{"-x"}, GlobalUsageError("flag provided but not defined: -x"), "", 0},
+    {{"--web", "false", "run"}, GlobalUsageError("flag provided but not defined: -web"), "", 0},
+    {{"---v"}, GlobalUsageError("bad flag syntax: ---v"), "", 0},
+    {{"-v=maybe"}, GlobalUsageError("invalid boolean value \"maybe\" for -v: parse error"), "", 0},
     {{"config", "--bogus"},
-     std::string("Incorrect Usage: flag provided but not defined: -bogus\n\n") + kConfigHelp,
+     CommandUsageError("flag provided but not defined: -bogus", kConfigHelp),
      "",
      0},
     {{"config", "-web=x"},
-     std::string("Incorrect Usage: flag provided but not defined: -web\n\n") + kConfigHelp,
+     CommandUsageError("flag provided but not defined: -web", kConfigHelp),
      "",
      0},
-    {{"run", "-web"},
-     std::string("Incorrect Usage: flag needs an argument: -web\n\n") + kRunHelp,
-     "",
-     0},
-    {{"run", "x", "--web"},
-     std::string("Incorrect Usage: flag needs an argument: -web\n\n") + kRunHelp,
-     "",
-     0},
+    {{"run", "-web"}, CommandUsageError("flag needs an argument: -web", kRunHelp), "", 0},
+    {{"run", "x", "--web"}, CommandUsageError("flag needs an argument: -web", kRunHelp), "", 0},
     {{"run", "--nope=1"},
-     std::string("Incorrect Usage: flag provided but not defined: -nope\n\n") + kRunHelp,
+     CommandUsageError("flag provided but not defined: -nope", kRunHelp),
      "",
      0},
-    {{"help", "-x"},
-     std::string("Incorrect Usage: flag provided but not defined: -x\n\n") + kHelpHelp,
-     "",
-     0},
+    {{"help", "-x"}, CommandUsageError("flag provided but not defined: -x", kHelpHelp), "", 0},
+    // Without a configuration file, run ends at the first step of start-up, after printing the
+    // web value.
+    {{"run"}, "true\n", kNoConfig, 1},
+    {{"run", "--web=false"}, "false\n", kNoConfig, 1},
+    {{"run", "-web", "false"}, "false\n", kNoConfig, 1},
+    {{"run", "--web", "TRUE"}, "TRUE\n", kNoConfig, 1},
+    {{"run", "other", "words", "-web=1"}, "1\n", kNoConfig, 1},
+    {{"run", "-web="}, "\n", kNoConfig, 1},
+    {{"run", "--web", "a", "--web", "b"}, "b\n", kNoConfig, 1},
+    {{"run", "--", "--web=false"}, "true\n", kNoConfig, 1},
+    {{"run", "--web", "-h"}, "-h\n", kNoConfig, 1},
 };
 
 TEST(CommandLine, PrintsItsScreens) {
@@ -200,35 +204,6 @@ TEST(CommandLine, ConfigThatCannotWriteEndsWithTheError) {
   EXPECT_EQ(result.status, 1);
   EXPECT_EQ(result.err, "ERROR:rename ./config.json: Is a directory \n");
   EXPECT_EQ(dir.Entries(), std::vector<std::string>{"config.json"});
-}
-
-struct RunCase {
-  std::vector<std::string> words;
-  std::string printed;
-};
-
-// Without a configuration file start-up ends at its first step, after printing the web value.
-const RunCase kRunsWithoutConfig[] = {
-    {{"run"}, "true\n"},
-    {{"run", "--web=false"}, "false\n"},
-    {{"run", "-web", "false"}, "false\n"},
-    {{"run", "--web", "TRUE"}, "TRUE\n"},
-    {{"run", "other", "words", "-web=1"}, "1\n"},
-    {{"run", "-web="}, "\n"},
-    {{"run", "--web", "a", "--web", "b"}, "b\n"},
-    {{"run", "--", "--web=false"}, "true\n"},
-    {{"run", "--web", "-h"}, "-h\n"},
-};
-
-TEST(CommandLine, RunPrintsTheWebValueThenLoadsTheConfiguration) {
-  for (const auto& c : kRunsWithoutConfig) {
-    SCOPED_TRACE("orvex " + Joined(c.words));
-    TempDir dir;
-    ProgramResult result = RunOrvex(c.words, dir);
-    EXPECT_EQ(result.out, c.printed);
-    EXPECT_EQ(result.err, "ERROR:open ./config.json: No such file or directory \n");
-    EXPECT_EQ(result.status, 1);
-  }
 }
 
 TEST(CommandLine, RunEndsWhenTheConfigurationIsInvalid) {

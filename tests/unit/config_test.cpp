@@ -48,6 +48,24 @@ class ConfigFileTest : public ::testing::Test {
   std::filesystem::path previous_directory_;
 };
 
+// A configuration in which every file field differs from its default.
+Config EveryFieldSet() {
+  Config config;
+  config.User.Account = "me";
+  config.User.Password = "pw";
+  config.User.Auto = 1;
+  config.GTPPath = "gnugo --mode gtp";
+  config.Game = {.Flag = 2,
+                 .MatchKey = 5,
+                 .AcceptSection = -1,
+                 .AcceptBlack = std::vector<std::string>{"12", "x"},
+                 .MainTime = 600,
+                 .AcceptHandicap = 3,
+                 .ByoYomiTime = 30};
+  config.Welcome = "你好";
+  return config;
+}
+
 struct LoadCase {
   const char* name;
   const char* text;
@@ -62,20 +80,7 @@ const LoadCase kAcceptedFiles[] = {
      R"({"user":{"account":"me","password":"pw","auto":1},"gtp":"gnugo --mode gtp",)"
      R"("game":{"mode":2,"time_settings":5,"section":-1,"black_list":["12","x"],"main_time":600,)"
      R"("handicap":3,"byo_yomi_time":30},"welcome":"你好"})",
-     [](Config& c) {
-       c.User.Account = "me";
-       c.User.Password = "pw";
-       c.User.Auto = 1;
-       c.GTPPath = "gnugo --mode gtp";
-       c.Game = {.Flag = 2,
-                 .MatchKey = 5,
-                 .AcceptSection = -1,
-                 .AcceptBlack = std::vector<std::string>{"12", "x"},
-                 .MainTime = 600,
-                 .AcceptHandicap = 3,
-                 .ByoYomiTime = 30};
-       c.Welcome = "你好";
-     }},
+     [](Config& c) { c = EveryFieldSet(); }},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
      [](Config& c) { c.Game.Flag = 2; }},
     {"section with a fraction", R"({"game":{"section":250.5}})",
@@ -232,24 +237,21 @@ TEST_F(ConfigFileTest, DefaultConfigurationIsTheDefaultFile) {
 }
 
 TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
-  Config config;
+  Config config = EveryFieldSet();
   config.User.Account = "账号";
   config.User.Password = "p\"w\\";
-  config.User.Auto = 1;
   config.GTPPath = "engine --a=1 && <x> \xE2\x80\xA8";
-  config.Game = {.Flag = 2,
-                 .MatchKey = 4,
-                 .AcceptSection = 250.5,
-                 .AcceptBlack = std::vector<std::string>{"3", "b<"},
-                 .MainTime = INT64_MAX,
-                 .AcceptHandicap = INT64_MIN,
-                 .ByoYomiTime = 0};
+  config.Game.AcceptSection = 250.5;
+  config.Game.AcceptBlack = std::vector<std::string>{"3", "b<"};
+  config.Game.MainTime = INT64_MAX;
+  config.Game.AcceptHandicap = INT64_MIN;
+  config.Game.ByoYomiTime = 0;
   config.Welcome = "hello\nworld\t";
   ASSERT_TRUE(Save(config).ok());
   EXPECT_EQ(ReadFile("config.json"),
             R"({"user":{"account":"账号","password":"p\"w\\","auto":1},)"
             R"("gtp":"engine --a=1 \u0026\u0026 \u003cx\u003e \u2028",)"
-            R"("game":{"mode":2,"time_settings":4,"section":250.5,"black_list":["3","b\u003c"],)"
+            R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["3","b\u003c"],)"
             R"("main_time":9223372036854775807,"handicap":-9223372036854775808,"byo_yomi_time":0},)"
             R"("welcome":"hello\nworld\t"})");
   ASSERT_TRUE(LoadConfig("").ok());

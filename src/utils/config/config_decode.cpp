@@ -52,13 +52,12 @@ std::string FoldKey(std::string_view key) {
   return folded;
 }
 
+// Field keys are written in lower case, so a key matches its field exactly or ignoring case
+// exactly when its folded form equals the field key.
 const FieldDecoder* MatchField(std::span<const FieldDecoder> fields, std::string_view key) {
+  const std::string folded = FoldKey(key);
   for (const auto& field : fields) {
-    if (field.key == key) return &field;
-  }
-  std::string folded = FoldKey(key);
-  for (const auto& field : fields) {
-    if (FoldKey(field.key) == folded) return &field;
+    if (field.key == folded) return &field;
   }
   return nullptr;
 }
