@@ -10,6 +10,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "utils/write_all.h"
+
 namespace orvex::config {
 
 namespace {
@@ -42,16 +44,6 @@ class FileDescriptor {
   int fd_;
 };
 
-bool WriteAll(int fd, std::string_view text) {
-  while (!text.empty()) {
-    ssize_t written = ::write(fd, text.data(), text.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return false;
-    text.remove_prefix(static_cast<size_t>(written));
-  }
-  return true;
-}
-
 // The file a path names once symbolic links are followed; the path itself when it names nothing
 // yet (or a link that points nowhere).
 std::string ResolvedTarget(const std::string& path) {
@@ -81,7 +73,7 @@ void SyncDirectory(const std::string& directory) {
 
 Status WriteTemporary(int fd, const std::string& path, const std::string& text, mode_t mode) {
   if (::fchmod(fd, mode) != 0) return SystemError("chmod", path, errno);
-  if (!WriteAll(fd, text)) return SystemError("write", path, errno);
+  if (!utils::WriteAll(fd, text)) return SystemError("write", path, errno);
   if (::fsync(fd) != 0) return SystemError("sync", path, errno);
   return {};
 }
