@@ -1,7 +1,6 @@
 // Plays random legal games into the record and into GNU Go, and compares the boards after every
-// move. GNU Go knows the capture, suicide and simple-ko rules; the record's ko rule is stricter in
-// one way (the captured colour may not retake at once even where the retake would capture more
-// than one stone), so a move the record refuses but GNU Go allows must be exactly that retake.
+// move. GNU Go knows the capture, suicide and simple-ko rules, so it must also refuse every move
+// the record refuses.
 
 #include <gtest/gtest.h>
 
@@ -53,7 +52,6 @@ struct Tally {
   int captures = 0;
   int ko_refusals = 0;
   int suicide_refusals = 0;
-  int stricter_ko = 0;
 };
 
 class GnuGoOracle {
@@ -76,20 +74,13 @@ class GnuGoOracle {
     ASSERT_EQ(*by_white, std::to_string(kifu.CurPos.WhiteCap));
   }
 
-  // A move the record refused: GNU Go must refuse it too, unless it is the retake the record's
-  // ko rule forbids.
+  // A move the record refused: GNU Go must refuse it too.
   void CheckRefusal(const Kifu& kifu, const Stone& move, Tally& tally) {
-    const Position& position = kifu.CurPos;
-    bool ko_retake = !position.CheckKO(move.X, move.Y, move.C, 1);
+    bool ko_retake = !kifu.CurPos.CheckKO(move.X, move.Y, move.C, 1);
     (ko_retake ? tally.ko_refusals : tally.suicide_refusals)++;
     auto legal = engine_.Send("is_legal " + ColourWord(move.C) + " " + Vertex(move, kifu.Size));
     ASSERT_TRUE(legal.ok());
-    if (*legal == "0") return;
-    ASSERT_TRUE(ko_retake) << "GNU Go allows " << Vertex(move, kifu.Size);
-    Position after = position.Clone();
-    ASSERT_GT(after.Play(move.X, move.Y, move.C).second, 1)
-        << "a single-stone retake is a ko for GNU Go as well";
-    ++tally.stricter_ko;
+    EXPECT_EQ(*legal, "0") << "GNU Go allows " << Vertex(move, kifu.Size);
   }
 
   void PlayRandomGame(int32_t size, unsigned seed, Tally& tally) {
@@ -156,11 +147,9 @@ TEST(SgfGnuGo, RandomGamesKeepTheSameBoardAsGnuGo) {
     EXPECT_GT(tally.captures, c.games);
     EXPECT_GT(tally.ko_refusals, 0);
     EXPECT_GT(tally.suicide_refusals, 0);
-    std::printf(
-        "%dx%d: %d games, %d moves, %d capturing moves, %d ko and %d suicide refusals, "
-        "%d retakes GNU Go would allow\n",
-        c.size, c.size, c.games, tally.moves, tally.captures, tally.ko_refusals,
-        tally.suicide_refusals, tally.stricter_ko);
+    std::printf("%dx%d: %d games, %d moves, %d capturing moves, %d ko and %d suicide refusals\n",
+                c.size, c.size, c.games, tally.moves, tally.captures, tally.ko_refusals,
+                tally.suicide_refusals);
   }
 }
 

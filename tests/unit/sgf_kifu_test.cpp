@@ -82,15 +82,27 @@ TEST(SgfKifu, PlayRefusesOccupiedPointsSuicideAndUnpositionedRecords) {
   EXPECT_EQ(kifu.NodeCount, 3);
 }
 
-// The retake at P would capture two black stones (no ko shape), yet it waits one move.
-TEST(SgfKifu, TheCapturedColourMayNotRetakeAtOnceWhateverItWouldCapture) {
+// A true ko: White's capture at (1,1) takes the single stone at (2,1), and Black's retake there
+// would take back exactly one stone, so it waits until Black has played elsewhere.
+TEST(SgfKifu, AKoRetakeWaitsOneMove) {
+  Kifu kifu = ParseSgf("(;SZ[9]AB[ba][ab][bc][cb]AW[ca][db][cc])");
+  kifu.Last();
+  ASSERT_TRUE(kifu.Play({1, 1, W}));
+  EXPECT_EQ(kifu.CurPos.WhiteCap, 1);
+  EXPECT_FALSE(kifu.Play({2, 1, B}));
+  ASSERT_TRUE(kifu.Play({8, 8, B}));
+  ASSERT_TRUE(kifu.Play({8, 7, W}));
+  ASSERT_TRUE(kifu.Play({2, 1, B}));
+  EXPECT_EQ(kifu.CurPos.BlackCap, 1);
+}
+
+// Black's capture at (2,1) takes one white stone, but White's answer at that point takes two black
+// stones back: no position repeats, so it is legal at once.
+TEST(SgfKifu, ARetakeThatCapturesMoreThanOneStoneIsNoKo) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[ba][ab][bc][db]AW[ca][da][bb][eb][cc][dc])");
   kifu.Last();
   ASSERT_TRUE(kifu.Play({2, 1, B}));
   EXPECT_EQ(kifu.CurPos.BlackCap, 1);
-  EXPECT_FALSE(kifu.Play({1, 1, W}));
-  ASSERT_TRUE(kifu.Play({8, 8, W}));
-  ASSERT_TRUE(kifu.Play({8, 7, B}));
   ASSERT_TRUE(kifu.Play({1, 1, W}));
   EXPECT_EQ(kifu.CurPos.WhiteCap, 2);
   EXPECT_EQ(kifu.CurPos.GetPosition(2, 1), Empty);

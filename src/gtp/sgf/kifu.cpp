@@ -25,10 +25,19 @@ const Position& Kifu::GoTo(int64_t steps) {
 
 const Position& Kifu::Last() { return GoTo(-1); }
 
+// Only a retake that captures exactly one stone repeats the position (a true ko); a retake at
+// the ko point that captures more is a legal move, so count what the move would capture there.
+int Kifu::CapturesOfRetake(const Stone& move) const {
+  const Stone& ko = CurPos.HisNode;
+  if (move.X != ko.X || move.Y != ko.Y || move.C != ko.C) return 0;
+  Position trial = CurPos.Clone();
+  return trial.Play(move.X, move.Y, move.C).second;
+}
+
 bool Kifu::Play(const Stone& move) {
   if (CurNode == nullptr) return false;
   if (CurPos.GetPosition(move.X, move.Y) != Empty) return false;
-  if (!CurPos.CheckKO(move.X, move.Y, move.C, 1)) return false;
+  if (!CurPos.CheckKO(move.X, move.Y, move.C, CapturesOfRetake(move))) return false;
   if (!CurPos.Play(move.X, move.Y, move.C).first) return false;
   Node* node = CurNode->AppendChild();
   node->X = move.X;

@@ -47,7 +47,7 @@ class Kifu {
   const Position& Last();
   /// Adds a move (X, Y, C of `move`) below the current node and makes it current. Refuses, with
   /// no change, an occupied or off-board point, the immediate retake of a single captured stone
-  /// (ko), suicide, and a record not yet positioned.
+  /// that would capture exactly one stone back (ko), suicide, and a record not yet positioned.
   bool Play(const Stone& move);
 
   /// The line from the root to the current node as one SGF game without variations.
@@ -70,6 +70,7 @@ class Kifu {
 
  private:
   std::string Head() const;
+  int CapturesOfRetake(const Stone& move) const;
 };
 
 }  // namespace orvex::sgf
