@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "store/store.h"
+#include "user/user.h"
 #include "utils/check_error.h"
 #include "utils/config/config.h"
+#include "utils/config/endpoints.h"
 #include "utils/log.h"
 
 namespace orvex {
@@ -23,9 +26,14 @@ std::string webFlag;
   for (;;) ::pause();
 }
 
-// The start-up sequence of "run". Every failure ends the process through CheckError.
+// The start-up sequence of "run": configuration, play client (engine and connection), account
+// login followed by the real-time login, then the play client's tasks do the rest. Every failure
+// ends the process through CheckError.
 [[noreturn]] void SetupApp() {
   utils::CheckError(config::LoadConfig(""));
+  store::NewGame();
+  user::AutoLogin(config::APIUrl, [] { store::RTGame()->Login(); });
+  store::RTGame()->Wait();
   WaitForever();
 }
 
