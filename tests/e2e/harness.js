@@ -1,0 +1,333 @@
+'use strict';
+// The harness of the end-to-end scenarios: the platform simulator and real `orvex run --web=false`
+// instances with GNU Go, each process in a process group of its own. orvex talks to the addresses
+// compiled into it, which are the simulator's defaults, so no two scenarios may run at once (CTest
+// gives them one resource lock). Every process is stopped and reaped when a scenario ends,
+// whatever happened; logs go to a temporary directory that is kept, with the last lines of each
+// log printed, when the scenario fails.
+
+const assert = require('node:assert/strict');
+const {spawn} = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const {parseSgf} = require('../../tools/platform-sim/src/sgf');
+
+const ROOT = path.resolve(__dirname, '../..');
+const ORVEX = process.env.ORVEX_BIN || path.join(ROOT, 'build/dev/src/orvex');
+const SIMULATOR = path.join(ROOT, 'tools/platform-sim/src/main.js');
+const ADMIN = 'http://127.0.0.1:18081/admin';
+const GNUGO = '/usr/games/gnugo --mode gtp --level 0';
+const POLL_MS = 200;
+const STOP_GRACE_MS = 3000;
+const TAIL_LINES = 25;
+
+/** A process started in a group of its own, with its standard output and error in files. */
+class Child {
+  constructor(name, command, args, {cwd, logDir}) {
+    this.name = name;
+    this.stdoutPath = path.join(logDir, `${name}.stdout.log`);
+    this.stderrPath = path.join(logDir, `${name}.stderr.log`);
+    const out = fs.openSync(this.stdoutPath, 'w');
+    const err = fs.openSync(this.stderrPath, 'w');
+    this.process = spawn(command, args, {cwd, detached: true, stdio: ['ignore', out, err]});
+    fs.closeSync(out);
+    fs.closeSync(err);
+    this.pid = this.process.pid;
+    this.exit = null;
+    this.exited = new Promise((resolve) => {
+      this.process.once('exit', (code, signal) => resolve(this.exit = {code, signal}));
+      this.process.once('error', (error) => resolve(this.exit = {code: null, error}));
+    });
+  }
+
+  get running() {
+    return this.exit === null;
+  }
+
+  stdout() {
+    return fs.readFileSync(this.stdoutPath, 'utf8');
+  }
+
+  stderr() {
+    return fs.readFileSync(this.stderrPath, 'utf8');
+  }
+
+  /** Signals the whole group (the engine an orvex started is in it too). */
+  signalGroup(signal) {
+    if (this.pid === undefined) return;
+    try {
+      process.kill(-this.pid, signal);
+    } catch {
+      // The group has ended already.
+    }
+  }
+
+  /** Ends the group: SIGTERM, then SIGKILL after a grace period; resolves once it is reaped. */
+  async stop() {
+    if (this.running) {
+      this.signalGroup('SIGTERM');
+      const grace = new Promise((resolve) => setTimeout(resolve, STOP_GRACE_MS).unref());
+      await Promise.race([this.exited, grace]);
+    }
+    this.signalGroup('SIGKILL');
+    await this.exited;
+  }
+}
+
+// Every group still running, killed at once should this process end without the scenario's own
+// clean-up (an uncaught fault, a signal from CTest's timeout).
+const liveChildren = new Set();
+function killAllNow() {
+  for (const child of liveChildren) child.signalGroup('SIGKILL');
+}
+process.on('exit', killAllNow);
+for (const signal of ['SIGINT', 'SIGTERM']) {
+  process.on(signal, () => {
+    killAllNow();
+    process.exit(1);
+  });
+}
+
+async function sleep(ms) {
+  await new Promise((resolve) => setTimeout(resolve, ms));
+}
+
+/** The simulator's admin interface. */
+const admin = {
+  async get(what) {
+    const response = await fetch(`${ADMIN}/${what}`);
+    const body = await response.json();
+    if (!response.ok) throw new Error(`GET /admin/${what}: ${response.status} ${body.error}`);
+    return body;
+  },
+  async post(what, payload) {
+    const response = await fetch(`${ADMIN}/${what}`, {
+      method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(payload),
+    });
+    const body = await response.json();
+    if (!response.ok) throw new Error(`POST /admin/${what}: ${response.status} ${body.error}`);
+    return body;
+  },
+  async games() {
+    return (await this.get('games')).games;
+  },
+  async game(room) {
+    return this.get(`games/${room}`);
+  },
+  async events(who) {
+    return (await this.get(`events/${encodeURIComponent(who)}`)).events;
+  },
+  async scores() {
+    return (await this.get('scores')).scores;
+  },
+  async invitations() {
+    return (await this.get('invitations')).invitations;
+  },
+};
+
+/** The configuration file of one orvex instance; `game` overrides the game settings. */
+function orvexConfig({account, password, auto = 1, gtp = GNUGO, game = {}}) {
+  return {
+    user: {account, password, auto},
+    gtp,
+    game: {
+      mode: 1, time_settings: 2, section: 300, black_list: [], main_time: -1, handicap: 0,
+      byo_yomi_time: -1, ...game,
+    },
+    welcome: '',
+  };
+}
+
+/** One scenario's processes, its temporary directory and what it measured. */
+class Harness {
+  constructor(name) {
+    this.name = name;
+    this.dir = fs.mkdtempSync(path.join(os.tmpdir(), `orvex-e2e-${name}-`));
+    this.children = [];
+    this.notes = [];
+  }
+
+  start(name, command, args, cwd) {
+    const child = new Child(name, command, args, {cwd, logDir: this.dir});
+    this.children.push(child);
+    liveChildren.add(child);
+    child.exited.then(() => liveChildren.delete(child));
+    return child;
+  }
+
+  /**
+   * Starts the simulator on its default addresses with these accounts (name → password) and
+   * waits until it listens. Matched games are 9x9; `flags` adds command-line flags.
+   */
+  async startSimulator(accounts, flags = []) {
+    const accountsFile = path.join(this.dir, 'accounts.json');
+    fs.writeFileSync(accountsFile, JSON.stringify(accounts));
+    this.resultsDir = path.join(this.dir, 'results');
+    const simulator = this.start('simulator', process.execPath, [
+      SIMULATOR, '--accounts', accountsFile, '--results-dir', this.resultsDir, '--seed', '1',
+      '--board-size', '9', ...flags,
+    ], this.dir);
+    await this.until(() => {
+      if (!simulator.running) {
+        throw new Error(`the simulator ended (are its ports taken?): ${simulator.stderr()}`);
+      }
+      return simulator.stdout().startsWith('platform-sim ready');
+    }, 'the simulator to listen', 10);
+    this.simulator = simulator;
+    return simulator;
+  }
+
+  /** Starts `orvex run --web=false` in a directory of its own holding its config.json. */
+  startOrvex(settings) {
+    const dir = path.join(this.dir, `orvex-${settings.account || 'no-account'}`);
+    fs.mkdirSync(dir, {recursive: true});
+    fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(orvexConfig(settings)));
+    const child = this.start(`orvex-${settings.account}`, ORVEX, ['run', '--web=false'], dir);
+    child.expectExit = false;
+    return child;
+  }
+
+  /** An orvex instance or the simulator that ended although the scenario still needs it. */
+  unexpectedEnd() {
+    return this.children.find((c) => !c.running && c.expectExit === false) ||
+        (this.simulator && !this.simulator.running ? this.simulator : null);
+  }
+
+  /**
+   * Resolves to the first truthy result of `probe`, asked every POLL_MS; fails after `seconds`,
+   * or at once when a process the scenario needs has ended.
+   */
+  async until(probe, what, seconds) {
+    const deadline = Date.now() + seconds * 1000;
+    for (;;) {
+      const result = await probe();
+      if (result) return result;
+      const ended = this.unexpectedEnd();
+      if (ended) throw new Error(`${ended.name} ended (${JSON.stringify(ended.exit)}) before ${what}`);
+      if (Date.now() > deadline) throw new Error(`no ${what} within ${seconds} s`);
+      await sleep(POLL_MS);
+    }
+  }
+
+  /** Waits for a game that `accept`s (the admin summary of a game) and returns it. */
+  async game(accept, what, seconds) {
+    return this.until(async () => (await admin.games()).find(accept), what, seconds);
+  }
+
+  note(line) {
+    this.notes.push(line);
+  }
+
+  async stop() {
+    await Promise.all(this.children.map((child) => child.stop()));
+  }
+
+  tails() {
+    return this.children.map((child) => [child.stderrPath, child.stdoutPath].map((file) => {
+      const lines = fs.readFileSync(file, 'utf8').trimEnd().split('\n').slice(-TAIL_LINES);
+      return `--- last lines of ${file}\n${lines.join('\n')}\n`;
+    }).join('')).join('');
+  }
+}
+
+/**
+ * Runs one scenario with a fresh harness: the processes are always stopped and reaped; on
+ * failure the logs' last lines are printed and the log directory is kept. The time it took and
+ * the scenario's notes (moves played, ...) are reported as test diagnostics.
+ */
+async function runScenario(t, name, body) {
+  const harness = new Harness(name);
+  const started = Date.now();
+  try {
+    await body(harness);
+  } catch (error) {
+    await harness.stop();
+    process.stderr.write(`${harness.tails()}--- logs kept in ${harness.dir}\n`);
+    throw error;
+  } finally {
+    await harness.stop();
+    t.diagnostic(`${name} took ${((Date.now() - started) / 1000).toFixed(1)} s`);
+    for (const line of harness.notes) t.diagnostic(line);
+  }
+  fs.rmSync(harness.dir, {recursive: true, force: true});
+}
+
+// ---- Reading what the simulator recorded ----------------------------------------------------
+
+/** The moves of an SGF's main line as "B[cd]" texts; a pass reads "B[]". */
+function sgfMoves(text) {
+  const toText = ({x, y, c}) => `${c === 1 ? 'B' : 'W'}[${x === -1 ? '' :
+    String.fromCharCode(97 + x, 97 + y)}]`;
+  return parseSgf(text).moves.map(toText);
+}
+
+function received(events, name) {
+  return events.filter((e) => e.direction === 'received' && e.event === name);
+}
+
+function sent(events, name) {
+  return events.filter((e) => e.direction === 'sent' && e.event === name);
+}
+
+/** The events the simulator refused from that player, and the "illegal_move"s it sent back. */
+async function refusals(who) {
+  const events = await admin.events(who);
+  return events.filter((e) => e.problem || e.event === 'illegal_move');
+}
+
+/** The game's players as [black name, white name]. */
+function playerNames(game) {
+  return [game.black.name, game.white.name];
+}
+
+// ---- Checks shared by the scenarios ----------------------------------------------------------
+
+/**
+ * A game that ended through the forced count: the SGF posted to the scoring service holds the
+ * simulator's moves, one for one, followed by the pass of the engine that ended the game; the
+ * reported result follows the count's sign. Returns the scoring request.
+ */
+async function checkCountedGame(game) {
+  assert.equal(game.status, 3, `game ${game.room} is not finished`);
+  assert.equal(game.result.endedBy, 'final_score', `game ${game.room} did not end by a count`);
+  const played = sgfMoves(game.sgf);
+  const scores = (await admin.scores()).filter((s) => {
+    const posted = sgfMoves(s.sgf);
+    return posted.length === played.length + 1;
+  });
+  assert.ok(scores.length > 0, `no scoring request of game ${game.room}`);
+  const score = scores[scores.length - 1];
+  const posted = sgfMoves(score.sgf);
+  assert.deepEqual(posted.slice(0, -1), played, 'posted SGF and the simulator\'s record differ');
+  const passer = played.length % 2 === 0 ? 'B' : 'W';
+  assert.equal(posted[posted.length - 1], `${passer}[]`, 'the posted SGF does not end in a pass');
+  assert.equal(score.mode, 2);
+  assert.equal(game.result.result, Math.sign(score.cn), 'result does not follow the count');
+  return score;
+}
+
+/** No event of these players was refused by the simulator, and no move was illegal. */
+async function checkNoRefusals(names) {
+  for (const name of names) assert.deepEqual(await refusals(name), [], `refused events of ${name}`);
+}
+
+/**
+ * After the game in `room` ended, the player deleted it, left it and entered the lobby again:
+ * "del_my_game", "leave_room", "entry_room" "0", in this order.
+ */
+async function checkBackToLobby(name, room) {
+  const events = (await admin.events(name)).filter((e) => e.direction === 'received');
+  const steps = [['del_my_game', room], ['leave_room', room], ['entry_room', '0']];
+  let from = 0;
+  for (const [event, inRoom] of steps) {
+    const at = events.findIndex((e, i) => i >= from && e.event === event && e.payload.room === inRoom);
+    assert.ok(at >= 0, `${name} sent no "${event}" for room ${inRoom} after game ${room}`);
+    from = at + 1;
+  }
+}
+
+module.exports = {
+  GNUGO, admin, runScenario, sgfMoves, received, sent, refusals, playerNames, sleep,
+  checkCountedGame, checkNoRefusals, checkBackToLobby,
+};
