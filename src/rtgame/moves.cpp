@@ -60,6 +60,16 @@ bool OnBoard(const sgf::Stone& move, int32_t size) {
 
 void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); }
 
+// The number of moves on the record's line up to its current node.
+int64_t MovesOnLine(const sgf::Kifu& record) {
+  int64_t moves = 0;
+  for (const sgf::Node* node = record.CurNode; node != nullptr && node->Parent != nullptr;
+       node = node->Parent) {
+    ++moves;
+  }
+  return moves;
+}
+
 }  // namespace
 
 void Game::OnMove(const utils::Message& payload) {
@@ -95,13 +105,18 @@ void Game::OnMove(const utils::Message& payload) {
 }
 
 // Runs with playLock held. Ends with isMove clear, whatever happened.
+//
+// The colour to move and the number of the move come from the record, which nothing else changes
+// while playLock is held. GameInfo is no safe source for them: the server's "update_game" events
+// are merged in whatever order their tasks happen to run, so an older colour and move count can
+// overwrite newer ones while the engine thinks.
 void Game::GenMove(Clock::time_point start) {
   const std::string room = Room();
   int requests_again = 0;
   while (true) {
     utils::Print(kThinkingBanner);
     isMove_ = true;
-    const int64_t colour = GameInfo.GetInt("curColor");
+    const int64_t colour = sgfTool_->CurColor;
     utils::Print(std::to_string(colour) + "\n");
     auto engine = Engine();
     if (!engine) {
@@ -140,8 +155,8 @@ void Game::GenMove(Clock::time_point start) {
     } else {
       Move({{"x", move->X},
             {"y", move->Y},
-            {"c", GameInfo.GetString("curColor")},
-            {"mcnt", GameInfo.GetInt("handsCount") + 1}});
+            {"c", std::to_string(colour)},
+            {"mcnt", MovesOnLine(*sgfTool_)}});
     }
     sgfTool_->CurPos.PrintBoard(PrintToConsole);
     utils::Log("AI MOVE:", answer, "Thinking Time：", FormatDuration(Clock::now() - start));

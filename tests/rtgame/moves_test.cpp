@@ -46,7 +46,7 @@ TEST_F(MoveCycleTest, OpponentMoveIsPlayedIntoTheEngineAndItsAnswerSent) {
   OpponentPlays(3, 3);
   EXPECT_THAT(CommandsAfterSetUp(), ElementsAre("play black d16", "genmove white"));
   EXPECT_THAT(Sent("gen_move"), ElementsAre(WithEnvelope(
-                                    "57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
+                                    "57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
   EXPECT_EQ(game_->GameInfo.GetInt("curColor"), -1);
   EXPECT_EQ(output_.CountLog("Opponent Play: d16"), 1u);
   EXPECT_THAT(output_.LogLines(), Contains(HasSubstr("AI MOVE: Q16 Thinking Time：")));
@@ -133,7 +133,7 @@ TEST_F(MoveCycleTest, AnswerWithoutPlayableMoveIsAskedAgainAfterAReplay) {
   StartAsWhite(ServingEngine("moves nothing z99 D16 q16"));
   OpponentPlays(3, 3);
   EXPECT_THAT(Sent("gen_move"), ElementsAre(WithEnvelope(
-                                    "57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
+                                    "57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
   const std::vector<std::string> replay = {"clear_board", "boardsize 19", "play black d16",
                                            "known_command kgs-time_settings",
                                            "time_settings 600 25 1", "genmove white"};
@@ -207,7 +207,7 @@ TEST_F(MoveCycleTest, EngineThatDiesIsRestartedAndBroughtBackToTheGame) {
                           "known_command kgs-time_settings", "time_settings 600 25 1",
                           "genmove white"));
   EXPECT_THAT(Sent("gen_move"), ElementsAre(WithEnvelope(
-                                    "57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
+                                    "57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
   EXPECT_EQ(output_.CountLog("the engine has ended; restarting it"), 1u);
 }
 
