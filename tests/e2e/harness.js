@@ -21,6 +21,8 @@ const GNUGO = '/usr/games/gnugo --mode gtp --level 0';
 const POLL_MS = 200;
 const STOP_GRACE_MS = 3000;
 const TAIL_LINES = 25;
+// How long the scenario waits for another program to free the simulator's addresses.
+const PORTS_WAIT_SECONDS = 120;
 
 /** A process started in a group of its own, with its standard output and error in files. */
 class Child {
@@ -158,24 +160,31 @@ class Harness {
 
   /**
    * Starts the simulator on its default addresses with these accounts (name → password) and
-   * waits until it listens. Matched games are 9x9; `flags` adds command-line flags.
+   * waits until it listens. Matched games are 9x9; `flags` adds command-line flags. While another
+   * program holds the addresses, it tries again every second for a while.
    */
   async startSimulator(accounts, flags = []) {
     const accountsFile = path.join(this.dir, 'accounts.json');
     fs.writeFileSync(accountsFile, JSON.stringify(accounts));
     this.resultsDir = path.join(this.dir, 'results');
-    const simulator = this.start('simulator', process.execPath, [
+    const args = [
       SIMULATOR, '--accounts', accountsFile, '--results-dir', this.resultsDir, '--seed', '1',
       '--board-size', '9', ...flags,
-    ], this.dir);
-    await this.until(() => {
-      if (!simulator.running) {
-        throw new Error(`the simulator ended (are its ports taken?): ${simulator.stderr()}`);
+    ];
+    const deadline = Date.now() + PORTS_WAIT_SECONDS * 1000;
+    for (;;) {
+      const simulator = this.start('simulator', process.execPath, args, this.dir);
+      const state = await this.until(() => {
+        if (!simulator.running) return simulator.stderr().includes('EADDRINUSE') ? 'taken' : 'ended';
+        return simulator.stdout().startsWith('platform-sim ready') && 'ready';
+      }, 'the simulator to listen', 10);
+      if (state === 'ready') return this.simulator = simulator;
+      if (state === 'ended' || Date.now() > deadline) {
+        throw new Error(`the simulator did not start: ${simulator.stderr()}`);
       }
-      return simulator.stdout().startsWith('platform-sim ready');
-    }, 'the simulator to listen', 10);
-    this.simulator = simulator;
-    return simulator;
+      this.children = this.children.filter((child) => child !== simulator);
+      await sleep(1000);
+    }
   }
 
   /** Starts `orvex run --web=false` in a directory of its own holding its config.json. */
