@@ -117,8 +117,13 @@ const admin = {
   async game(room) {
     return this.get(`games/${room}`);
   },
+  /** The events exchanged with a player; none before the player's first login. */
   async events(who) {
-    return (await this.get(`events/${encodeURIComponent(who)}`)).events;
+    const response = await fetch(`${ADMIN}/events/${encodeURIComponent(who)}`);
+    if (response.status === 404) return [];
+    const body = await response.json();
+    if (!response.ok) throw new Error(`GET /admin/events/${who}: ${response.status} ${body.error}`);
+    return body.events;
   },
   async scores() {
     return (await this.get('scores')).scores;
@@ -171,14 +176,19 @@ class Harness {
       SIMULATOR, '--accounts', accountsFile, '--results-dir', this.resultsDir, '--seed', '1',
       '--board-size', '9', ...flags,
     ];
-    const deadline = Date.now() + PORTS_WAIT_SECONDS * 1000;
+    const started = Date.now();
+    const deadline = started + PORTS_WAIT_SECONDS * 1000;
     for (;;) {
       const simulator = this.start('simulator', process.execPath, args, this.dir);
       const state = await this.until(() => {
         if (!simulator.running) return simulator.stderr().includes('EADDRINUSE') ? 'taken' : 'ended';
         return simulator.stdout().startsWith('platform-sim ready') && 'ready';
       }, 'the simulator to listen', 10);
-      if (state === 'ready') return this.simulator = simulator;
+      if (state === 'ready') {
+        const waited = (Date.now() - started) / 1000;
+        if (waited > 2) this.note(`waited ${waited.toFixed(0)} s for the simulator's addresses`);
+        return this.simulator = simulator;
+      }
       if (state === 'ended' || Date.now() > deadline) {
         throw new Error(`the simulator did not start: ${simulator.stderr()}`);
       }
