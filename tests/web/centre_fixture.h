@@ -1,0 +1,185 @@
+#pragma once
+
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "controller/web_server.h"
+#include "utils/config/config.h"
+
+namespace orvex::controller::testing {
+
+/// Reads a whole file; empty when it does not exist.
+inline std::string ReadText(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+inline void WriteText(const std::filesystem::path& path, const std::string& text) {
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+/// The ids of this process's living or unreaped child processes.
+inline std::vector<std::string> ChildProcesses() {
+  std::vector<std::string> children;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::istringstream ids(ReadText(task.path() / "children"));
+    for (std::string id; ids >> id;) children.push_back(id);
+  }
+  return children;
+}
+
+/// Sends `request` as raw bytes and returns the whole reply, for requests httplib would amend.
+inline std::string RawExchange(int port, const std::string& request) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  std::string reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+      ::send(fd, request.data(), request.size(), 0) == static_cast<ssize_t>(request.size())) {
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) reply.append(buffer, n);
+  }
+  ::close(fd);
+  return reply;
+}
+
+/// Polls `done` until it holds or a generous cap passes; for state another thread settles.
+inline bool Eventually(const std::function<bool()>& done) {
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > cap) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
+}
+
+/// A stand-in for the service's account login on a free loopback port: answers every request
+/// with the envelope status and message it was made with, and the token "token-815" and user id
+/// 815 on status 1200.
+class FakeLoginService {
+ public:
+  FakeLoginService(int status, std::string message) {
+    server_.Post(".*", [this, status, message](const httplib::Request&, httplib::Response& reply) {
+      ++logins_;
+      reply.set_header("usertoken", "token-815");
+      reply.set_content(R"({"status":)" + std::to_string(status) + R"(,"result":815,"message":")" +
+                            message + R"("})",
+                        "application/json");
+    });
+    port_ = server_.bind_to_any_port("127.0.0.1");
+    thread_ = std::thread([this] { server_.listen_after_bind(); });
+    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ~FakeLoginService() {
+    server_.stop();
+    thread_.join();
+  }
+
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/login"; }
+  int Logins() const { return logins_; }
+
+ private:
+  httplib::Server server_;
+  int port_ = 0;
+  std::atomic<int> logins_ = 0;
+  std::thread thread_;
+};
+
+/// Runs each test in a fresh working directory (the centre reads ./index.html and ./static and
+/// writes ./config.json there) with a known current configuration, and serves the centre on a
+/// free loopback port.
+class CentreTest : public ::testing::Test {
+ protected:
+  CentreTest() : previous_dir_(std::filesystem::current_path()) {
+    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-web-XXXXXX").string();
+    dir_ = ::mkdtemp(pattern.data());
+    std::filesystem::current_path(dir_);
+    SetCurrentConfig(StoredConfig());
+  }
+
+  ~CentreTest() override {
+    centre_.reset();
+    std::filesystem::current_path(previous_dir_);
+    std::filesystem::remove_all(dir_);
+    std::lock_guard lock(config::ConfigMutex());
+    config::AppConfig().reset();
+  }
+
+  /// An account that has saved before, so a save is not the first one.
+  static config::Config StoredConfig() {
+    config::Config stored;
+    stored.User.Account = "kim";
+    stored.User.Password = "stored-secret";
+    stored.User.Auto = 1;
+    stored.GTPPath = "/usr/games/gnugo --mode gtp";
+    stored.Game.Flag = 2;
+    stored.Game.MatchKey = 5;
+    stored.Game.AcceptSection = 250.5;
+    stored.Game.AcceptBlack = std::vector<std::string>{"77", "301"};
+    stored.Game.MainTime = 600;
+    stored.Game.AcceptHandicap = 2;
+    stored.Game.ByoYomiTime = 30;
+    stored.Welcome = "have a good game";
+    return stored;
+  }
+
+  static void SetCurrentConfig(const config::Config& config) {
+    std::lock_guard lock(config::ConfigMutex());
+    config::AppConfig() = std::make_shared<config::Config>(config);
+  }
+
+  void StartCentre(HandlerSettings settings = {}) {
+    centre_.reset();
+    WebServerOptions options;
+    options.port = 0;
+    options.handlers = std::move(settings);
+    auto started = WebServer::Start(std::move(options));
+    ASSERT_TRUE(started.ok()) << started.error().text;
+    centre_ = std::move(started).value();
+  }
+
+  /// A client that names the centre as its host, as a browser on the page does.
+  httplib::Client Client() const {
+    httplib::Client client("127.0.0.1", centre_->Port());
+    client.set_read_timeout(std::chrono::seconds(60));
+    return client;
+  }
+
+  std::string OwnOrigin() const { return "http://127.0.0.1:" + std::to_string(centre_->Port()); }
+
+  /// Writes an executable shell script and returns its path.
+  std::string WriteScript(const std::string& name, const std::string& body) {
+    std::filesystem::path path = dir_ / name;
+    WriteText(path, "#!/bin/sh\n" + body);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all);
+    return path.string();
+  }
+
+  std::string SavedFile() const { return ReadText(dir_ / "config.json"); }
+
+  std::filesystem::path previous_dir_;
+  std::filesystem::path dir_;
+  std::unique_ptr<WebServer> centre_;
+};
+
+}  // namespace orvex::controller::testing
