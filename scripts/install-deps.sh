@@ -9,7 +9,7 @@ debian_packages=(
   libboost1.81-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   libre2-dev libssl-dev libutf8proc-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  gnugo nodejs npm chromium
+  gnugo nodejs npm chromium fonts-wqy-microhei
 )
 
 missing=()
