@@ -1,0 +1,118 @@
+#!/usr/bin/env bash
+# Two engines play one whole 9x9 game against each other through the bundled platform simulator:
+# installs what is missing, builds, starts the simulator and two "orvex run --web=false"
+# instances in their own working directories under demo-run/, waits for the first game to end,
+# prints its final board and result, and stops every process it started.
+# Exit status 0 when a game ended; 1 when it could not get that far (the reason is printed).
+# PRESET picks the build (default dev); ORVEX_BIN runs another program in place of the build's.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+preset=${PRESET:-dev}
+demo=$root/demo-run
+sim_dir=$root/tools/platform-sim
+binary=${ORVEX_BIN:-$root/build/$preset/src/orvex}
+engine="/usr/games/gnugo --mode gtp --level 1"
+start_limit=60   # seconds from the start of the players until a game has begun
+finish_limit=150 # seconds from the start of the players until the game has ended
+
+pids=()
+say() { printf 'demo: %s\n' "$*"; }
+
+stop_all() {
+  local pid
+  for pid in "${pids[@]}"; do
+    kill -TERM -- "-$pid" 2>/dev/null || true
+  done
+  for pid in "${pids[@]}"; do
+    for _ in $(seq 50); do
+      kill -0 "$pid" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill -KILL -- "-$pid" 2>/dev/null || true
+    wait "$pid" 2>/dev/null || true
+  done
+}
+trap stop_all EXIT
+
+# Starts a command in a process group of its own (the group id is its pid), so that stopping
+# it also stops the engine it started.
+start_group() {
+  local log=$1 dir=$2
+  shift 2
+  (cd "$dir" && exec setsid "$@" >"$log" 2>&1 </dev/null) &
+  pids+=("$!")
+}
+
+admin() { node "$sim_dir/src/admin_cli.js" "$@"; }
+
+fail() {
+  say "$*"
+  ((${#pids[@]})) || exit 1
+  say "simulator players:"
+  admin players 2>/dev/null | sed 's/^/  /' || true
+  for log in "$demo"/simulator.log "$demo"/player-*/orvex.log; do
+    [ -f "$log" ] || continue
+    say "last lines of $log:"
+    tail -n 15 "$log" | sed 's/^/  /'
+  done
+  exit 1
+}
+
+say "installing what is missing"
+scripts/install-deps.sh
+say "building (preset $preset)"
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset" || fail "the build failed"
+[ -x "$binary" ] || fail "no program at $binary: this build has no play client yet, so there is nothing to run against the simulator"
+
+rm -rf "$demo"
+mkdir -p "$demo/results"
+cat >"$demo/accounts.json" <<'EOF'
+{"demo-a": "demo-a-password", "demo-b": "demo-b-password"}
+EOF
+
+say "starting the platform simulator"
+start_group "$demo/simulator.log" "$demo" node "$sim_dir/src/main.js" \
+  --accounts "$demo/accounts.json" --results-dir "$demo/results" --seed 1
+for _ in $(seq 100); do
+  grep -q '^platform-sim ready' "$demo/simulator.log" 2>/dev/null && break
+  kill -0 "${pids[0]}" 2>/dev/null || fail "the simulator did not start (are its ports taken?)"
+  sleep 0.1
+done
+grep -q '^platform-sim ready' "$demo/simulator.log" || fail "the simulator did not get ready"
+
+for name in demo-a demo-b; do
+  dir=$demo/player-${name#demo-}
+  mkdir -p "$dir"
+  printf '{"user":{"account":"%s","password":"%s-password","auto":1},"gtp":"%s","game":{"mode":1,"time_settings":2,"section":300,"black_list":[],"main_time":-1,"handicap":0,"byo_yomi_time":-1},"welcome":""}' \
+    "$name" "$name" "$engine" >"$dir/config.json"
+  say "starting $name in $dir"
+  start_group "$dir/orvex.log" "$dir" "$binary" run --web=false
+done
+
+started=$SECONDS
+last=""
+while :; do
+  elapsed=$((SECONDS - started))
+  stage=$(admin stage) || fail "the simulator's admin interface does not answer"
+  [ "$stage" != "$last" ] && say "after ${elapsed}s: $stage"
+  last=$stage
+  case $stage in
+    finished*) break ;;
+    playing* | starting*) ;;
+    *) ((elapsed < start_limit)) || fail "no game started within ${start_limit}s" ;;
+  esac
+  ((elapsed < finish_limit)) || fail "the game did not end within ${finish_limit}s"
+  for pid in "${pids[@]:1}"; do
+    kill -0 "$pid" 2>/dev/null || fail "an orvex instance (pid $pid) has ended"
+  done
+  sleep 1
+done
+
+room=${stage#finished }
+echo
+admin show "$room"
+echo
+say "game record and result: $demo/results/game-$room.sgf and .json"
+say "logs: $demo/simulator.log, $demo/player-a/orvex.log, $demo/player-b/orvex.log"

@@ -1,0 +1,119 @@
+#include "gtp/client.h"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "gtp/answer.h"
+#include "utils/number_text.h"
+
+namespace orvex::gtp {
+
+namespace {
+
+std::string ToLowerAscii(std::string_view text) {
+  std::string lower(text);
+  std::transform(lower.begin(), lower.end(), lower.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return lower;
+}
+
+// The shortest digits that read back as the same float, written without an exponent: 7.5, 0.1.
+std::string PlainFloat(float value) {
+  return utils::ShortestPlain(utils::ParseFloatText(fmt::format("{}", value)));
+}
+
+}  // namespace
+
+std::string ColorWord(std::string_view color) {
+  return (color == "W" || color == "w") ? "white" : "black";
+}
+
+GTPClient::GTPClient(std::shared_ptr<GTPConnection> conn) : conn_(std::move(conn)) {
+  stderr_reader_ = std::jthread([this](std::stop_token stop) {
+    conn_->GetOtherInfo([this](const std::string& text) { StoreResult(text); }, stop);
+  });
+  auto version = conn_->Exec("protocol_version");
+  protocol_version_ = version ? *version : "2";
+}
+
+GTPClient::~GTPClient() = default;
+
+std::unique_ptr<GTPClient> NewGtpClient(std::shared_ptr<GTPConnection> conn) {
+  return std::make_unique<GTPClient>(std::move(conn));
+}
+
+void GTPClient::StoreResult(const std::string& text) {
+  std::lock_guard lock(result_mutex_);
+  result_ = text;
+}
+
+std::string GTPClient::Result() const {
+  std::lock_guard lock(result_mutex_);
+  return result_;
+}
+
+bool GTPClient::KnowCommand(std::string_view cmd) {
+  auto answer = conn_->Exec(fmt::format("known_command {}", cmd));
+  return answer && ToLowerAscii(TrimSpace(*answer)) == "true";
+}
+
+utils::Result<std::string> GTPClient::GenMove(std::string_view color) {
+  return conn_->Exec(fmt::format("genmove {}", ColorWord(color)));
+}
+
+utils::Result<std::string> GTPClient::Komi(float komi) {
+  return conn_->Exec(fmt::format("komi {}", PlainFloat(komi)));
+}
+
+utils::Result<std::string> GTPClient::Custom(std::string_view com) { return conn_->Exec(com); }
+
+utils::Result<std::string> GTPClient::Handicap(int handicap) {
+  return conn_->Exec(fmt::format("fixed_handicap {}", handicap));
+}
+
+utils::Result<std::string> GTPClient::Move(std::string_view color, std::string_view coor) {
+  return conn_->Exec(fmt::format("play {} {}", ColorWord(color), coor));
+}
+
+utils::Result<std::string> GTPClient::LoadSgf(std::string_view file, int /*move*/) {
+  return conn_->Exec(fmt::format("loadsgf {}", file));
+}
+
+utils::Result<std::string> GTPClient::FinalStatusList(std::string_view cmd) {
+  return conn_->Exec(fmt::format("final_status_list {}", cmd));
+}
+
+utils::Result<std::string> GTPClient::SetLevel(int level) {
+  return conn_->Exec(fmt::format("level {}", level));
+}
+
+utils::Result<std::string> GTPClient::SetRandomSeed(int seed) {
+  return conn_->Exec(fmt::format("set_random_seed {}", seed));
+}
+
+utils::Result<std::string> GTPClient::BoardSize(int size) {
+  return conn_->Exec(fmt::format("boardsize {}", size));
+}
+
+utils::Result<std::string> GTPClient::ShowBoard() { return conn_->Exec("showboard"); }
+
+utils::Result<std::string> GTPClient::ClearBoard() { return conn_->Exec("clear_board"); }
+
+utils::Result<std::string> GTPClient::PrintSgf() { return conn_->Exec("printsgf"); }
+
+utils::Result<std::string> GTPClient::TimeSetting(int baseTime, int byoTime, int byoStones) {
+  return conn_->Exec(fmt::format("time_settings {} {} {}", baseTime, byoTime, byoStones));
+}
+
+utils::Result<std::string> GTPClient::KGSTimeSetting(int mainTime, int readTime, int readLimit) {
+  return conn_->Exec(
+      fmt::format("kgs-time_settings byoyomi {} {} {}", mainTime, readTime, readLimit));
+}
+
+utils::Result<std::string> GTPClient::FinalScore() { return conn_->Exec("final_score"); }
+
+utils::Result<std::string> GTPClient::Quit() { return conn_->Exec("Quit"); }
+
+}  // namespace orvex::gtp

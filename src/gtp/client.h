@@ -1,0 +1,71 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include "gtp/connection.h"
+#include "utils/result.h"
+
+namespace orvex::gtp {
+
+/// The GTP command set over one engine connection. Each command formats one command line, runs
+/// one exchange through GTPConnection::Exec and returns its result unchanged; nothing is checked
+/// before sending. Colours: "W" in any letter case is white, every other text is black.
+///
+/// The client keeps its connection for its whole life and drains the engine's standard error on
+/// a thread of its own, which it stops and joins when destroyed.
+class GTPClient {
+ public:
+  explicit GTPClient(std::shared_ptr<GTPConnection> conn);
+  ~GTPClient();
+  GTPClient(const GTPClient&) = delete;
+  GTPClient& operator=(const GTPClient&) = delete;
+
+  GTPConnection& Conn() { return *conn_; }
+  /// The engine's answer to "protocol_version", or "2" when that exchange failed.
+  const std::string& ProtocolVersion() const { return protocol_version_; }
+  /// The latest standard-error text handed over by the connection's reader.
+  std::string Result() const;
+
+  /// True only when the engine answers "true" (in any letter case) to "known_command <cmd>".
+  bool KnowCommand(std::string_view cmd);
+  utils::Result<std::string> GenMove(std::string_view color);
+  utils::Result<std::string> Komi(float komi);
+  utils::Result<std::string> Custom(std::string_view com);
+  utils::Result<std::string> Handicap(int handicap);
+  utils::Result<std::string> Move(std::string_view color, std::string_view coor);
+  /// Loads `file`; no GTP command line carries a move number, so `move` is not sent.
+  utils::Result<std::string> LoadSgf(std::string_view file, int move);
+  utils::Result<std::string> FinalStatusList(std::string_view cmd);
+  utils::Result<std::string> SetLevel(int level);
+  utils::Result<std::string> SetRandomSeed(int seed);
+  utils::Result<std::string> BoardSize(int size);
+  utils::Result<std::string> ShowBoard();
+  utils::Result<std::string> ClearBoard();
+  utils::Result<std::string> PrintSgf();
+  utils::Result<std::string> TimeSetting(int baseTime, int byoTime, int byoStones);
+  utils::Result<std::string> KGSTimeSetting(int mainTime, int readTime, int readLimit);
+  utils::Result<std::string> FinalScore();
+  utils::Result<std::string> Quit();
+
+ private:
+  void StoreResult(const std::string& text);
+
+  std::shared_ptr<GTPConnection> conn_;
+  std::string protocol_version_;
+  mutable std::mutex result_mutex_;
+  std::string result_;
+  std::jthread stderr_reader_;  // last member: stopped and joined before the rest goes
+};
+
+/// Makes a client over `conn`, starts draining the engine's standard error and asks the engine
+/// for its protocol version. It does not fail.
+std::unique_ptr<GTPClient> NewGtpClient(std::shared_ptr<GTPConnection> conn);
+
+/// The colour word of "genmove" and "play": "white" for "W" in any letter case, else "black".
+std::string ColorWord(std::string_view color);
+
+}  // namespace orvex::gtp

@@ -1,0 +1,193 @@
+// A scripted stand-in for a GTP engine, for tests that need exact bytes, delays, stderr output
+// or an engine that dies at a chosen moment. Usage: fake_engine SCRIPT [ARGS...]
+//
+// The script holds one directive per line; blank lines and lines starting with '#' are ignored.
+// TEXT arguments take the rest of the line as written, with the escapes \n \r \t \s (space)
+// \\ and \xHH, so an answer is spelled out byte for byte.
+//
+//   read               wait for one command line on stdin; end of input exits with status 0
+//   wait-eof           read and drop command lines until end of input, then go on
+//   out TEXT           write TEXT to stdout
+//   err TEXT           write TEXT to stderr
+//   sleep MS           pause for MS milliseconds
+//   exit CODE          exit at once with status CODE
+//   argv               write "= [arg1][arg2]...\n\n" with the ARGS after the script, brackets
+//                      around each so that empty arguments show
+//   record FILE        append every later command line read (line feed included) to FILE
+//   ignore-sigterm     SIGTERM no longer ends the engine (to test escalation to SIGKILL)
+//
+// Serve mode, for games: the directives below configure it, "serve" runs it.
+//   moves V1 V2 ...    answers to "genmove", in order; "pass" once they run out
+//   answer WORD TEXT   a command whose first word is WORD is answered with TEXT exactly
+//   echo               other commands are answered "= <command line>\n\n" instead of "= \n\n"
+//   serve              answer every command until end of input; "quit" (any letter case) is
+//                      answered "= \n\n" and exits 0; "protocol_version" answers "= 2"
+//                      unless an "answer" says otherwise
+//
+// A malformed script writes "fake_engine: ..." to stderr and exits with status 97.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+namespace {
+
+[[noreturn]] void Fail(const std::string& message) {
+  std::string text = "fake_engine: " + message + "\n";
+  (void)!::write(STDERR_FILENO, text.data(), text.size());
+  std::exit(97);
+}
+
+void WriteAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t written = ::write(fd, data.data(), data.size());
+    if (written <= 0) std::exit(98);  // the reader is gone
+    data.remove_prefix(static_cast<size_t>(written));
+  }
+}
+
+std::string Unescape(std::string_view text) {
+  static const std::map<char, char> kSimple = {
+      {'n', '\n'}, {'r', '\r'}, {'t', '\t'}, {'s', ' '}, {'\\', '\\'}};
+  std::string bytes;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 == text.size()) {
+      bytes += text[i];
+      continue;
+    }
+    char code = text[++i];
+    if (auto simple = kSimple.find(code); simple != kSimple.end()) {
+      bytes += simple->second;
+    } else if (code == 'x' && i + 2 < text.size()) {
+      bytes += static_cast<char>(std::stoi(std::string(text.substr(i + 1, 2)), nullptr, 16));
+      i += 2;
+    } else {
+      Fail(std::string("unknown escape \\") + code);
+    }
+  }
+  return bytes;
+}
+
+std::string Lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return text;
+}
+
+class Engine {
+ public:
+  explicit Engine(std::vector<std::string> args) : args_(std::move(args)) {}
+
+  void Run(const std::string& directive, const std::string& rest) {
+    if (directive == "read") {
+      ReadCommand();
+    } else if (directive == "wait-eof") {
+      for (std::string line; std::getline(std::cin, line);) {
+      }
+    } else if (directive == "out") {
+      WriteAll(STDOUT_FILENO, Unescape(rest));
+    } else if (directive == "err") {
+      WriteAll(STDERR_FILENO, Unescape(rest));
+    } else if (directive == "sleep") {
+      std::this_thread::sleep_for(std::chrono::milliseconds(std::stol(rest)));
+    } else if (directive == "exit") {
+      std::exit(std::stoi(rest));
+    } else if (directive == "argv") {
+      WriteArgv();
+    } else if (directive == "record") {
+      record_path_ = rest;
+    } else if (directive == "ignore-sigterm") {
+      ::signal(SIGTERM, SIG_IGN);
+    } else if (directive == "moves") {
+      std::istringstream words(rest);
+      for (std::string move; words >> move;) moves_.push_back(move);
+    } else if (directive == "answer") {
+      size_t space = rest.find(' ');
+      if (space == std::string::npos) Fail("answer needs WORD and TEXT");
+      answers_[rest.substr(0, space)] = Unescape(rest.substr(space + 1));
+    } else if (directive == "echo") {
+      echo_ = true;
+    } else if (directive == "serve") {
+      Serve();
+    } else {
+      Fail("unknown directive " + directive);
+    }
+  }
+
+ private:
+  // The next command line without its line feed; end of input ends the engine.
+  std::string ReadCommand() {
+    std::string line;
+    if (!std::getline(std::cin, line)) std::exit(0);
+    if (!record_path_.empty()) {
+      std::ofstream(record_path_, std::ios::app) << line << (std::cin.eof() ? "" : "\n");
+    }
+    return line;
+  }
+
+  void WriteArgv() {
+    std::string text = "= ";
+    for (const std::string& arg : args_) text += "[" + arg + "]";
+    WriteAll(STDOUT_FILENO, text + "\n\n");
+  }
+
+  void Serve() {
+    if (!answers_.count("protocol_version")) answers_["protocol_version"] = "= 2\n\n";
+    while (true) {
+      std::string line = ReadCommand();
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      std::string word = line.substr(0, line.find(' '));
+      WriteAll(STDOUT_FILENO, AnswerTo(line, word));
+      if (Lower(word) == "quit") std::exit(0);
+    }
+  }
+
+  std::string AnswerTo(const std::string& line, const std::string& word) {
+    if (auto scripted = answers_.find(word); scripted != answers_.end()) return scripted->second;
+    if (word == "genmove") return "= " + NextMove() + "\n\n";
+    if (echo_) return "= " + line + "\n\n";
+    return "= \n\n";
+  }
+
+  std::string NextMove() {
+    if (moves_.empty()) return "pass";
+    std::string move = moves_.front();
+    moves_.pop_front();
+    return move;
+  }
+
+  std::vector<std::string> args_;
+  std::string record_path_;
+  std::deque<std::string> moves_;
+  std::map<std::string, std::string> answers_;
+  bool echo_ = false;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) Fail("usage: fake_engine SCRIPT [ARGS...]");
+  std::ifstream script(argv[1]);
+  if (!script) Fail(std::string("cannot read ") + argv[1]);
+  Engine engine(std::vector<std::string>(argv + 2, argv + argc));
+  for (std::string line; std::getline(script, line);) {
+    if (line.empty() || line.front() == '#') continue;
+    size_t space = line.find(' ');
+    engine.Run(line.substr(0, space), space == std::string::npos ? "" : line.substr(space + 1));
+  }
+  return 0;
+}

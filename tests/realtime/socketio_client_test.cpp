@@ -1,0 +1,388 @@
+#include <dirent.h>
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "rtgame/socketio/client.h"
+#include "rtgame/socketio/framing.h"
+#include "socketio_test_server.h"
+#include "utils/json_text.h"
+
+namespace orvex::socketio {
+namespace {
+
+using orvex::testing::SocketIoTestServer;
+using ::testing::Each;
+using ::testing::ElementsAre;
+using ::testing::Eq;
+using ::testing::IsEmpty;
+using ::testing::StartsWith;
+
+// What the handlers saw, in the order they saw it.
+class Recorder {
+ public:
+  void Add(std::string entry) {
+    std::lock_guard lock(mutex_);
+    entries_.push_back(std::move(entry));
+    changed_.notify_all();
+  }
+
+  void Clear() {
+    std::lock_guard lock(mutex_);
+    entries_.clear();
+  }
+
+  std::vector<std::string> Entries() {
+    std::lock_guard lock(mutex_);
+    return entries_;
+  }
+
+  int Count(const std::string& entry) {
+    std::lock_guard lock(mutex_);
+    return static_cast<int>(std::count(entries_.begin(), entries_.end(), entry));
+  }
+
+  // Waits (at most ten seconds) until `entry` has been seen `times` times.
+  bool WaitFor(const std::string& entry, int times = 1) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+      return std::count(entries_.begin(), entries_.end(), entry) >= times;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> entries_;
+};
+
+int ThreadCount() {
+  int count = 0;
+  DIR* tasks = opendir("/proc/self/task");
+  while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.' ? 1 : 0;
+  closedir(tasks);
+  return count;
+}
+
+class SocketIoClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    server_ = SocketIoTestServer::Start();
+    ASSERT_NE(server_, nullptr);
+  }
+
+  // Dials the server and registers the two raised events; the caller registers the rest and
+  // starts the client.
+  std::unique_ptr<Client> Dial(Options options = {}) {
+    auto client = Client::Dial(server_->Url(), options);
+    EXPECT_TRUE(client.ok()) << client.error().text;
+    if (!client.ok()) return nullptr;
+    (*client)->On(kConnectionEvent, [this](std::stop_token) { events_.Add("connection"); });
+    (*client)->On(kDisconnectionEvent, [this](std::stop_token) { events_.Add("disconnection"); });
+    return std::move(client).value();
+  }
+
+  // Dials, starts, and waits for the server to open the session; the newest connection's number.
+  int Connect(Client& client) {
+    int before = events_.Count("connection");
+    client.Start();
+    EXPECT_TRUE(events_.WaitFor("connection", before + 1));
+    return server_->Connections();
+  }
+
+  void RecordMessages(Client& client, const std::vector<std::string>& events) {
+    for (const auto& event : events) {
+      client.OnMessage(event, [this, event](std::stop_token, const utils::Message& message) {
+        events_.Add(event + " " + utils::JsonText(message));
+      });
+    }
+  }
+
+  bool ServerSees(int conn, const std::string& frame) {
+    return server_->WaitFor([&](const utils::Json&) {
+      auto frames = server_->Frames(conn);
+      return std::find(frames.begin(), frames.end(), frame) != frames.end();
+    });
+  }
+
+  bool ServerClosed(int conn) {
+    return server_->WaitFor([&](const utils::Json&) { return server_->Closed(conn); });
+  }
+
+  std::unique_ptr<SocketIoTestServer> server_;
+  Recorder events_;
+};
+
+TEST_F(SocketIoClientTest, PingsAtItsIntervalAndNeverSendsNamespaceConnect) {
+  Options options;
+  options.ping_interval = std::chrono::milliseconds(50);
+  auto client = Dial(options);
+  ASSERT_NE(client, nullptr);
+  int conn = Connect(*client);
+
+  EXPECT_EQ(client->Id(), server_->Sid(conn));
+  EXPECT_FALSE(client->Id().empty());
+  ASSERT_TRUE(server_->WaitFor([&](const utils::Json&) {
+    auto frames = server_->Frames(conn);
+    return std::count(frames.begin(), frames.end(), "2") >= 4;
+  }));
+  // Every pong "3" the server answered was ignored, so the connection is still open.
+  EXPECT_THAT(server_->Frames(conn), Each(Eq("2")));
+  EXPECT_FALSE(server_->Closed(conn));
+  EXPECT_EQ(events_.Count("disconnection"), 0);
+}
+
+TEST_F(SocketIoClientTest, EmitsEventsAsNameAndObjectWithKeysInAscendingOrder) {
+  auto client = Dial();
+  ASSERT_NE(client, nullptr);
+  int conn = Connect(*client);
+
+  ASSERT_TRUE(client->Emit("login", {{"token", "t0k"}, {"hall", "1"}}).ok());
+  ASSERT_TRUE(
+      client->Emit("ready", {{"user_id", 815}, {"room", "12"}, {"platform", 4}, {"hall", "1"}})
+          .ok());
+
+  const std::string ready = R"(42["ready",{"hall":"1","platform":4,"room":"12","user_id":815}])";
+  ASSERT_TRUE(ServerSees(conn, ready));
+  EXPECT_THAT(server_->Frames(conn),
+              ElementsAre(R"(42["login",{"hall":"1","token":"t0k"}])", ready));
+}
+
+TEST_F(SocketIoClientTest, DeliversEventsInTheHandlersShapes) {
+  auto client = Dial();
+  ASSERT_NE(client, nullptr);
+  Client* connection = client.get();
+  client->OnMessage("init", [this, connection](std::stop_token, const utils::Message& message) {
+    bool size_is_double = message["game_info"]["size"].is_number_float();
+    events_.Add(std::string("init size is double: ") + (size_is_double ? "yes" : "no"));
+    static_cast<void>(connection->Emit("echo", message));
+  });
+  client->OnTexts("notice", [this](std::stop_token, const Texts& texts) {
+    std::string entry = "notice";
+    for (const auto& [key, value] : texts) entry += " " + key + "=" + value;
+    events_.Add(entry);
+  });
+  client->On("error", [this](std::stop_token) { events_.Add("error"); });
+  int conn = Connect(*client);
+
+  ASSERT_TRUE(server_->Send(R"(42["init",{"open":true,"game_info":{"size":19,"komi":7.5}}])"));
+  ASSERT_TRUE(server_->Send(R"(42["notice",{"type":"invite","invite_id":"7","from":null}])"));
+  ASSERT_TRUE(server_->Send(R"(42["error"])"));
+
+  EXPECT_TRUE(events_.WaitFor("init size is double: yes"));
+  EXPECT_TRUE(events_.WaitFor("notice from= invite_id=7 type=invite"));
+  EXPECT_TRUE(events_.WaitFor("error"));
+  EXPECT_TRUE(ServerSees(conn, R"(42["echo",{"game_info":{"komi":7.5,"size":19},"open":true}])"));
+}
+
+TEST_F(SocketIoClientTest, DropsEventsThatDoNotFitAndNeverAnswersAcknowledgements) {
+  auto client = Dial();
+  ASSERT_NE(client, nullptr);
+  RecordMessages(*client, {"gg_undo", "draw", "move", "init", "sentinel"});
+  client->OnTexts("notice", [this](std::stop_token, const Texts&) { events_.Add("notice"); });
+  int conn = Connect(*client);
+
+  for (const char* unfit : {
+           R"(42["gg_undo"])",                                 // no payload
+           R"(42["notice",{"type":"invite","invite_id":5}])",  // a number among texts
+           R"(42["draw",{},{}])",                              // two payload elements
+           R"(427["move",{"move":{"x":1,"y":2}}])",            // asks for an acknowledgement
+           R"(42["init",[1]])",                                // not an object
+           R"(42["connection",{}])",                           // only the client raises it
+           R"(42["unheard",{}])",                              // no handler
+       }) {
+    ASSERT_TRUE(server_->Send(unfit)) << unfit;
+  }
+  ASSERT_TRUE(server_->Send(R"(42["sentinel",{}])"));
+  ASSERT_TRUE(events_.WaitFor("sentinel {}"));
+  client.reset();  // joins every handler task that was started
+
+  EXPECT_THAT(events_.Entries(), ElementsAre("connection", "sentinel {}", "disconnection"));
+  EXPECT_THAT(server_->Frames(conn), IsEmpty());
+}
+
+TEST_F(SocketIoClientTest, RaisesConnectionBeforeReadingTheNextPacket) {
+  auto client = Client::Dial(server_->Url());
+  ASSERT_TRUE(client.ok()) << client.error().text;
+  std::mutex mutex;
+  std::condition_variable released;
+  bool release = false;
+  (*client)->On(kConnectionEvent, [&](std::stop_token) {
+    events_.Add("connection begins");
+    std::unique_lock lock(mutex);
+    released.wait(lock, [&] { return release; });
+    events_.Add("connection ends");
+  });
+  RecordMessages(**client, {"next"});
+  (*client)->Start();
+
+  ASSERT_TRUE(events_.WaitFor("connection begins"));
+  ASSERT_TRUE(server_->Send(R"(42["next",{}])"));
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  released.notify_all();
+  ASSERT_TRUE(events_.WaitFor("next {}"));
+  EXPECT_THAT(events_.Entries(), ElementsAre("connection begins", "connection ends", "next {}"));
+}
+
+TEST_F(SocketIoClientTest, AnswersAServerPingWithPong) {
+  auto client = Dial();
+  ASSERT_NE(client, nullptr);
+  int conn = Connect(*client);
+
+  ASSERT_TRUE(server_->Send("2"));
+  EXPECT_TRUE(ServerSees(conn, "3"));
+}
+
+TEST_F(SocketIoClientTest, ClosesOnABinaryEmptyOrUndecodableFrame) {
+  struct Case {
+    const char* name;
+    std::function<bool(SocketIoTestServer&)> send;
+  };
+  const Case cases[] = {
+      {"binary", [](SocketIoTestServer& server) { return server.SendBinary("\x04\x02"); }},
+      {"empty", [](SocketIoTestServer& server) { return server.Send(""); }},
+      {"event without array", [](SocketIoTestServer& server) { return server.Send("42{}"); }},
+      {"unknown packet type", [](SocketIoTestServer& server) { return server.Send("9"); }},
+  };
+  for (const auto& [name, send] : cases) {
+    SCOPED_TRACE(name);
+    auto client = Dial();
+    ASSERT_NE(client, nullptr);
+    int conn = Connect(*client);
+    int before = events_.Count("disconnection");
+
+    ASSERT_TRUE(send(*server_));
+    EXPECT_TRUE(events_.WaitFor("disconnection", before + 1));
+    EXPECT_TRUE(ServerClosed(conn));
+  }
+}
+
+TEST_F(SocketIoClientTest, RaisesDisconnectionOnceWhateverClosedIt) {
+  struct Case {
+    const char* name;
+    std::function<void(SocketIoTestServer&, Client&)> close;
+  };
+  const Case cases[] = {
+      {"server drops the connection",
+       [](SocketIoTestServer& server, Client&) { ASSERT_TRUE(server.Drop()); }},
+      {"client closes", [](SocketIoTestServer&, Client& client) { client.Close(); }},
+  };
+  for (const auto& [name, close] : cases) {
+    SCOPED_TRACE(name);
+    events_.Clear();
+    auto client = Dial();
+    ASSERT_NE(client, nullptr);
+    int conn = Connect(*client);
+
+    close(*server_, *client);
+    ASSERT_TRUE(events_.WaitFor("disconnection"));
+    EXPECT_TRUE(ServerClosed(conn));
+
+    client->Close();
+    utils::Status emitted = client->Emit("ready", utils::Message::object());
+    ASSERT_FALSE(emitted.ok());
+    EXPECT_EQ(emitted.error().text, "socket.io: connection closed");
+    client.reset();
+    EXPECT_EQ(events_.Count("disconnection"), 1);
+  }
+}
+
+TEST_F(SocketIoClientTest, ClosesWhenNothingArrivesWithinTheReadTimeout) {
+  Options options;
+  options.read_timeout = std::chrono::milliseconds(300);
+  options.ping_interval = std::chrono::hours(1);
+  auto client = Dial(options);
+  ASSERT_NE(client, nullptr);
+  int conn = Connect(*client);
+
+  EXPECT_TRUE(events_.WaitFor("disconnection"));
+  EXPECT_TRUE(ServerClosed(conn));
+  EXPECT_THAT(server_->Frames(conn), IsEmpty());
+}
+
+// Big enough to fill every socket buffer between client and server, so its write blocks while
+// the server does not read.
+utils::Message Bulky() { return {{"bulk", std::string(32 << 20, 'x')}}; }
+
+TEST_F(SocketIoClientTest, ClosesWhenWritingAMessageTakesLongerThanTheWriteTimeout) {
+  Options options;
+  options.write_timeout = std::chrono::milliseconds(300);
+  auto client = Dial(options);
+  ASSERT_NE(client, nullptr);
+  Connect(*client);
+  ASSERT_TRUE(server_->Stall());
+
+  ASSERT_TRUE(client->Emit("bulky", Bulky()).ok());
+  EXPECT_TRUE(events_.WaitFor("disconnection"));
+  EXPECT_FALSE(client->Emit("ready", utils::Message::object()).ok());
+}
+
+TEST_F(SocketIoClientTest, RefusesEmitsOnceFiveHundredWaitAndClosesOnTheBacklog) {
+  auto client = Dial();
+  ASSERT_NE(client, nullptr);
+  RecordMessages(*client, {"taken"});
+  int conn = Connect(*client);
+  ASSERT_TRUE(server_->Stall());
+  ASSERT_TRUE(client->Emit("bulky", Bulky()).ok());
+  // The client reads "taken" only after its writer has taken the bulky frame off the queue.
+  ASSERT_TRUE(server_->Send(R"(42["taken",{}])"));
+  ASSERT_TRUE(events_.WaitFor("taken {}"));
+
+  for (int i = 0; i < 500; ++i) {
+    ASSERT_TRUE(client->Emit("ready", {{"n", i}}).ok()) << i;
+  }
+  utils::Status refused = client->Emit("ready", {{"n", 500}});
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, "socket.io: outgoing queue full");
+
+  // Once the bulky frame is through, the writer finds 499 frames behind the next one and closes
+  // instead of writing them.
+  ASSERT_TRUE(server_->Resume());
+  EXPECT_TRUE(events_.WaitFor("disconnection"));
+  EXPECT_TRUE(ServerClosed(conn));
+  EXPECT_THAT(server_->Frames(conn), ElementsAre(StartsWith("<")));
+}
+
+TEST_F(SocketIoClientTest, DestroyingTheClientStopsASleepingHandlerAndLeavesNoThread) {
+  const int threads_before = ThreadCount();
+  auto client = Dial();
+  ASSERT_NE(client, nullptr);
+  client->OnMessage("init", [this](std::stop_token stop, const utils::Message&) {
+    events_.Add("handler sleeps");
+    std::mutex mutex;
+    std::condition_variable_any never;
+    std::unique_lock lock(mutex);
+    never.wait(lock, stop, [] { return false; });
+    events_.Add(stop.stop_requested() ? "handler stopped" : "handler woke");
+  });
+  Connect(*client);
+  ASSERT_TRUE(server_->Send(R"(42["init",{}])"));
+  ASSERT_TRUE(events_.WaitFor("handler sleeps"));
+
+  client.reset();
+
+  EXPECT_EQ(events_.Count("handler stopped"), 1);
+  EXPECT_EQ(ThreadCount(), threads_before);
+}
+
+TEST(SocketIoClientDial, ReportsWhyItCouldNotConnect) {
+  auto refused = Client::Dial(ConnectionUrl("127.0.0.1", 1));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().text, "connect: Connection refused");
+
+  auto not_ws = Client::Dial("http://127.0.0.1:1/");
+  ASSERT_FALSE(not_ws.ok());
+  EXPECT_THAT(not_ws.error().text, StartsWith("socket.io: not a ws:// URL"));
+}
+
+}  // namespace
+}  // namespace orvex::socketio
