@@ -8,9 +8,8 @@ namespace orvex::controller {
 namespace {
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-  return std::ranges::equal(a, b, [](unsigned char x, unsigned char y) {
-    return std::tolower(x) == std::tolower(y);
-  });
+  return std::ranges::equal(
+      a, b, [](unsigned char x, unsigned char y) { return std::tolower(x) == std::tolower(y); });
 }
 
 bool IsOwnAuthority(std::string_view authority, int port) {
@@ -22,7 +21,8 @@ bool IsOwnAuthority(std::string_view authority, int port) {
 // "http://host:port" with nothing after it.
 bool IsOwnOrigin(std::string_view origin, int port) {
   constexpr std::string_view kScheme = "http://";
-  if (origin.size() < kScheme.size() || !EqualsIgnoringCase(origin.substr(0, kScheme.size()), kScheme)) {
+  if (origin.size() < kScheme.size() ||
+      !EqualsIgnoringCase(origin.substr(0, kScheme.size()), kScheme)) {
     return false;
   }
   return IsOwnAuthority(origin.substr(kScheme.size()), port);

@@ -87,18 +87,18 @@ FormField BlackList() {
 
 const std::vector<FormField>& FormFields() {
   static const std::vector<FormField> kFields = {
-      Text("account", [](Config& c) -> auto& { return c.User.Account; }),
-      Text("password", [](Config& c) -> auto& { return c.User.Password; }),
-      Integer("auto", [](Config& c) -> auto& { return c.User.Auto; }),
-      Text("GTPPath", [](Config& c) -> auto& { return c.GTPPath; }),
-      Integer("Flag", [](Config& c) -> auto& { return c.Game.Flag; }),
-      Integer("MatchKey", [](Config& c) -> auto& { return c.Game.MatchKey; }),
+      Text("account", [](Config& c) -> std::string& { return c.User.Account; }),
+      Text("password", [](Config& c) -> std::string& { return c.User.Password; }),
+      Integer("auto", [](Config& c) -> int64_t& { return c.User.Auto; }),
+      Text("GTPPath", [](Config& c) -> std::string& { return c.GTPPath; }),
+      Integer("Flag", [](Config& c) -> int64_t& { return c.Game.Flag; }),
+      Integer("MatchKey", [](Config& c) -> int64_t& { return c.Game.MatchKey; }),
       Section(),
       BlackList(),
-      Integer("MainTime", [](Config& c) -> auto& { return c.Game.MainTime; }),
-      Integer("AcceptHandicap", [](Config& c) -> auto& { return c.Game.AcceptHandicap; }),
-      Integer("ByoYomiTime", [](Config& c) -> auto& { return c.Game.ByoYomiTime; }),
-      Text("Welcome", [](Config& c) -> auto& { return c.Welcome; }),
+      Integer("MainTime", [](Config& c) -> int64_t& { return c.Game.MainTime; }),
+      Integer("AcceptHandicap", [](Config& c) -> int64_t& { return c.Game.AcceptHandicap; }),
+      Integer("ByoYomiTime", [](Config& c) -> int64_t& { return c.Game.ByoYomiTime; }),
+      Text("Welcome", [](Config& c) -> std::string& { return c.Welcome; }),
   };
   return kFields;
 }
@@ -114,8 +114,9 @@ std::string MediaType(const httplib::Request& request) {
 
 bool IsUnreadableType(std::string_view type) {
   static constexpr std::string_view kUnreadable[] = {
-      "application/xml",        "text/xml",           "application/x-msgpack",
-      "application/msgpack",    "application/x-protobuf", "application/x-yaml",
+      "application/xml",        "text/xml",
+      "application/x-msgpack",  "application/msgpack",
+      "application/x-protobuf", "application/x-yaml",
       "application/yaml",       "application/toml",
   };
   return std::ranges::find(kUnreadable, type) != std::end(kUnreadable);

@@ -1,12 +1,12 @@
 #include "controller/web_server.h"
 
 #include <fmt/chrono.h>
+#include <strings.h>
+#include <sys/socket.h>
 
 #include <cerrno>
 #include <chrono>
 #include <cstring>
-#include <strings.h>
-#include <sys/socket.h>
 #include <ctime>
 #include <optional>
 #include <string_view>

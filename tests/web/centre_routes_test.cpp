@@ -158,8 +158,8 @@ TEST_F(CentreTest, AFaultInAHandlerAnswers500AndTheServerGoesOn) {
   StartCentre(settings);
   auto client = Client();
 
-  auto faulty = client.Post("/save", R"({"user":{"account":"kim","password":"pw"}})",
-                            "application/json");
+  auto faulty =
+      client.Post("/save", R"({"user":{"account":"kim","password":"pw"}})", "application/json");
   auto after = client.Get("/load");
   utils::LogChannel().Redirect({});
 
@@ -187,8 +187,8 @@ TEST_F(CentreTest, ATakenPortFailsTheStartWithTheSystemsReason) {
   options.port = centre_->Port();
   auto second = WebServer::Start(std::move(options));
   ASSERT_FALSE(second.ok());
-  EXPECT_EQ(second.error().text, "listen tcp 127.0.0.1:" + std::to_string(centre_->Port()) +
-                                     ": Address already in use");
+  EXPECT_EQ(second.error().text,
+            "listen tcp 127.0.0.1:" + std::to_string(centre_->Port()) + ": Address already in use");
 }
 
 }  // namespace

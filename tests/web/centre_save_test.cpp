@@ -66,10 +66,11 @@ TEST_F(SaveTest, LoadAfterASaveAnswersTheSavedValues) {
                        R"("game":{"mode":1,"black_list":[],"section":-1}})"));
   auto reply = Client().Get("/load");
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->body,
-            R"({"user":{"account":"lee","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
-            R"("game":{"mode":1,"time_settings":5,"section":-1,"black_list":[],)"
-            R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game"})");
+  EXPECT_EQ(
+      reply->body,
+      R"({"user":{"account":"lee","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
+      R"("game":{"mode":1,"time_settings":5,"section":-1,"black_list":[],)"
+      R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game"})");
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"new-secret")"));
 }
 
@@ -100,8 +101,9 @@ TEST_F(SaveTest, RefusedJsonBodiesChangeNothing) {
 TEST_F(SaveTest, NullUserIsRefusedWithTheDecodersMessage) {
   auto reply = PostJson(R"({"user":null})");
   ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->body,
-            R"({"code":"error","message":"json: cannot unmarshal null into config field user of type object"})");
+  EXPECT_EQ(
+      reply->body,
+      R"({"code":"error","message":"json: cannot unmarshal null into config field user of type object"})");
 }
 
 TEST_F(SaveTest, FormFieldsFillTheirSettings) {
@@ -111,10 +113,11 @@ TEST_F(SaveTest, FormFieldsFillTheirSettings) {
       "&ByoYomiTime=20&Welcome=%E4%BD%A0%E5%A5%BD&unknown=1");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, R"({"code":"success"})");
-  EXPECT_EQ(SavedFile(),
-            R"({"user":{"account":"lee","password":"pw\u0026x","auto":1},"gtp":"/usr/bin/engine --gtp",)"
-            R"("game":{"mode":1,"time_settings":3,"section":-1,"black_list":["9","","12"],)"
-            R"("main_time":0,"handicap":-4,"byo_yomi_time":20},"welcome":"你好"})");
+  EXPECT_EQ(
+      SavedFile(),
+      R"({"user":{"account":"lee","password":"pw\u0026x","auto":1},"gtp":"/usr/bin/engine --gtp",)"
+      R"("game":{"mode":1,"time_settings":3,"section":-1,"black_list":["9","","12"],)"
+      R"("main_time":0,"handicap":-4,"byo_yomi_time":20},"welcome":"你好"})");
 }
 
 TEST_F(SaveTest, FormFieldsMayComeFromTheQueryAfterTheBody) {
@@ -146,15 +149,16 @@ TEST_F(SaveTest, FormNumbersThatDoNotParseFailAndWriteNoFile) {
     const char* body;
     const char* message;
   };
-  for (Case c : {Case{"MainTime=abc", R"(form field MainTime: \"abc\" is not a whole number)"},
-                 Case{"Flag=1.0", R"(form field Flag: \"1.0\" is not a whole number)"},
-                 Case{"MatchKey=%2B-3", R"(form field MatchKey: \"+-3\" is not a whole number)"},
-                 Case{"auto=%201", R"(form field auto: \" 1\" is not a whole number)"},
-                 Case{"ByoYomiTime=9223372036854775808",
-                      R"(form field ByoYomiTime: \"9223372036854775808\" is not a whole number)"},
-                 Case{"AcceptSection=inf", R"(form field AcceptSection: \"inf\" is not a finite number)"},
-                 Case{"AcceptSection=1e400",
-                      R"(form field AcceptSection: \"1e400\" is not a finite number)"}}) {
+  for (Case c :
+       {Case{"MainTime=abc", R"(form field MainTime: \"abc\" is not a whole number)"},
+        Case{"Flag=1.0", R"(form field Flag: \"1.0\" is not a whole number)"},
+        Case{"MatchKey=%2B-3", R"(form field MatchKey: \"+-3\" is not a whole number)"},
+        Case{"auto=%201", R"(form field auto: \" 1\" is not a whole number)"},
+        Case{"ByoYomiTime=9223372036854775808",
+             R"(form field ByoYomiTime: \"9223372036854775808\" is not a whole number)"},
+        Case{"AcceptSection=inf", R"(form field AcceptSection: \"inf\" is not a finite number)"},
+        Case{"AcceptSection=1e400",
+             R"(form field AcceptSection: \"1e400\" is not a finite number)"}}) {
     SCOPED_TRACE(c.body);
     auto reply = PostForm(std::string("GTPPath=changed&") + c.body);
     ASSERT_TRUE(reply);
@@ -194,8 +198,8 @@ TEST_F(CentreTest, TheFirstSaveLogsInThenStartsTheEngineThenSendsTheRealTimeLogi
   settings.hooks.Login = [&calls] { calls.push_back("Login"); };
   StartCentre(settings);
 
-  auto first = Client().Post("/save", R"({"user":{"account":"kim","password":"pw"}})",
-                             "application/json");
+  auto first =
+      Client().Post("/save", R"({"user":{"account":"kim","password":"pw"}})", "application/json");
   ASSERT_TRUE(first);
   EXPECT_EQ(first->body, R"({"code":"success"})");
   EXPECT_EQ(calls, (std::vector<std::string>{"LoadGTP with token token-815", "Login"}));

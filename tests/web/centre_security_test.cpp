@@ -38,9 +38,10 @@ class SecurityTest : public CentreTest {
 
 TEST_F(SecurityTest, RequestsThatDoNotNameTheCentreAsHostAreRefused) {
   const std::string other_port = std::to_string(centre_->Port() == 1 ? 2 : centre_->Port() - 1);
-  for (const std::string& host : {std::string("evil.example:") + Port(), std::string("evil.example"),
-                                  "127.0.0.1:" + other_port, std::string("localhost"),
-                                  "127.0.0.1:" + Port() + ".evil.example", std::string("")}) {
+  for (const std::string& host :
+       {std::string("evil.example:") + Port(), std::string("evil.example"),
+        "127.0.0.1:" + other_port, std::string("localhost"),
+        "127.0.0.1:" + Port() + ".evil.example", std::string("")}) {
     SCOPED_TRACE(host);
     for (const char* target : {"/", "/load", "/static/app.js", "/nothing"}) {
       auto reply = Send("GET", target, {{"Host", host}});
@@ -63,8 +64,8 @@ TEST_F(SecurityTest, ARequestWithoutHostIsRefused) {
 }
 
 TEST_F(SecurityTest, BothNamesOfTheCentreAreItsHost) {
-  for (const std::string& host : {"127.0.0.1:" + Port(), "localhost:" + Port(),
-                                  "LocalHost:" + Port()}) {
+  for (const std::string& host :
+       {"127.0.0.1:" + Port(), "localhost:" + Port(), "LocalHost:" + Port()}) {
     SCOPED_TRACE(host);
     auto reply = Send("GET", "/load", {{"Host", host}});
     ASSERT_TRUE(reply);
@@ -98,10 +99,9 @@ TEST_F(SecurityTest, ASaveFromAnotherSiteIsRefusedAndChangesNothing) {
 TEST_F(SecurityTest, AnEngineTestFromAnotherSiteIsRefusedBeforeAnythingStarts) {
   const std::string marker = (dir_ / "started").string();
   const std::string engine = WriteScript("engine", "touch " + marker + "\n");
-  for (const httplib::Headers& headers :
-       {httplib::Headers{{"Referer", "http://evil.example/"}},
-        httplib::Headers{{"Origin", "http://evil.example"}},
-        httplib::Headers{{"Sec-Fetch-Site", "cross-site"}}}) {
+  for (const httplib::Headers& headers : {httplib::Headers{{"Referer", "http://evil.example/"}},
+                                          httplib::Headers{{"Origin", "http://evil.example"}},
+                                          httplib::Headers{{"Sec-Fetch-Site", "cross-site"}}}) {
     auto reply = Send("GET", "/test?path=" + engine, headers);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 403);
