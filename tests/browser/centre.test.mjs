@@ -53,6 +53,9 @@ describe("configuration page", () => {
   let host;
   let browser;
   let page;
+  let origin;
+  const pageErrors = [];
+  const foreignRequests = [];
   const configPath = () => join(dir, "config.json");
   const savedConfig = () => JSON.parse(readFileSync(configPath(), "utf8"));
 
@@ -69,7 +72,13 @@ describe("configuration page", () => {
     ({ host, port } = await startCentre(dir));
     browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumFlags });
     page = await browser.newPage({ viewport: { width: 900, height: 900 } });
-    await page.goto(`http://127.0.0.1:${port}/`);
+    origin = `http://127.0.0.1:${port}`;
+    page.on("pageerror", (error) => pageErrors.push(error.message));
+    page.on("console", (message) => message.type() === "error" && pageErrors.push(message.text()));
+    page.on("request", (request) => {
+      if (!request.url().startsWith(origin + "/")) foreignRequests.push(request.url());
+    });
+    await page.goto(origin + "/");
   });
 
   after(async () => {
@@ -153,6 +162,11 @@ describe("configuration page", () => {
     await page.click("#test-engine");
     assert.match(await statusOf("test-status", "error"),
                  /\[connection\] gtp setting is error,please confirm/);
+  });
+
+  it("ran without script errors and fetched nothing from elsewhere", () => {
+    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(foreignRequests, []);
   });
 
   it("reports a save that failed", async () => {
