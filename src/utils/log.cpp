@@ -2,8 +2,9 @@
 
 #include <unistd.h>
 
-#include <cerrno>
 #include <mutex>
+
+#include "utils/write_all.h"
 
 namespace orvex::utils {
 
@@ -21,12 +22,8 @@ void OutputChannel::Write(std::string_view entry) {
     state_->writer(entry);
     return;
   }
-  while (!entry.empty()) {
-    ssize_t written = ::write(state_->fd, entry.data(), entry.size());
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    entry.remove_prefix(static_cast<size_t>(written));
-  }
+  // A failed write has nowhere to be reported.
+  WriteAll(state_->fd, entry);
 }
 
 void OutputChannel::Redirect(Writer writer) {

@@ -19,6 +19,8 @@ struct User {
   int64_t Auto = 0;
   std::string token;
   int64_t userId = 0;
+
+  bool operator==(const User&) const = default;
 };
 
 /// The rules by which games are sought and invitations accepted.
@@ -31,6 +33,8 @@ struct GameConfig {
   int64_t MainTime = -1;
   int64_t AcceptHandicap = 0;
   int64_t ByoYomiTime = -1;
+
+  bool operator==(const GameConfig&) const = default;
 };
 
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
@@ -39,6 +43,8 @@ struct Config {
   std::string GTPPath;
   config::GameConfig Game;
   std::string Welcome;
+
+  bool operator==(const Config&) const = default;
 };
 
 /// Reads `path` (./config.json when empty) and, on success, makes it the current configuration.

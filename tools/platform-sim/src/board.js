@@ -99,12 +99,13 @@ class Position {
     if (isPass(x, y)) return null;
     if (!this.onBoard(x, y)) return 'point is off the board';
     if (this.get(x, y) !== EMPTY) return 'point is occupied';
-    if (this.ko && this.ko.x === x && this.ko.y === y && this.ko.c === c) return 'ko retake';
     const trial = this.clone();
     trial.set(x, y, c);
-    if (trial.removeDeadNeighbours(x, y, c).length === 0 && !trial.chainAt(x, y).hasLiberty) {
-      return 'suicide';
-    }
+    const captured = trial.removeDeadNeighbours(x, y, c);
+    // Only a retake that captures exactly one stone repeats the position.
+    const koPoint = this.ko && this.ko.x === x && this.ko.y === y && this.ko.c === c;
+    if (koPoint && captured.length === 1) return 'ko retake';
+    if (captured.length === 0 && !trial.chainAt(x, y).hasLiberty) return 'suicide';
     return null;
   }
 

@@ -64,6 +64,16 @@ test('board rules', async (t) => {
     assert.equal(p.illegality(2, 1, 1), null);
   });
 
+  await t.test('a retake at the ko point that captures two stones is no ko', () => {
+    const p = new Position(9);
+    const stones = [[1, 0, 1], [0, 1, 1], [1, 2, 1], [3, 1, 1],
+                    [2, 0, -1], [3, 0, -1], [1, 1, -1], [4, 1, -1], [2, 2, -1], [3, 2, -1]];
+    for (const [x, y, c] of stones) p.set(x, y, c);
+    assert.deepEqual(p.apply(2, 1, 1), [{x: 1, y: 1, c: -1}]);
+    assert.equal(p.illegality(1, 1, -1), null);
+    assert.equal(p.apply(1, 1, -1).length, 2);
+  });
+
   await t.test('suicide is refused, a capturing move into no liberty is not', () => {
     const p = new Position(5);
     for (const [x, y, c] of [[1, 0, -1], [0, 1, -1]]) p.set(x, y, c);

@@ -1,0 +1,52 @@
+#include "gtp/sgf/kifu.h"
+
+namespace orvex::sgf {
+
+Kifu::Kifu() : Root(NewNode()) {}
+
+const Position& Kifu::GoTo(int64_t steps) {
+  if (steps > NodeCount || steps == -1) steps = NodeCount;
+  CurPos = Position(Size);
+  Node* node = Root.get();
+  CurNode = node;
+  for (int64_t i = 0; i < steps; ++i) {
+    for (const Stone& stone : node->Steup) CurPos.SetPosition(stone.X, stone.Y, stone.C);
+    Node* child = node->GetChild(node->LastSelect);
+    if (child == nullptr) break;
+    node = child;
+    CurNode = node;
+    if (node->C == Empty) continue;
+    CurPos.Move(node->X, node->Y, node->C);
+    CurColor = -node->C;
+  }
+  CurPath = steps;
+  return CurPos;
+}
+
+const Position& Kifu::Last() { return GoTo(-1); }
+
+// Only a retake that captures exactly one stone repeats the position (a true ko); a retake at
+// the ko point that captures more is a legal move, so count what the move would capture there.
+int Kifu::CapturesOfRetake(const Stone& move) const {
+  const Stone& ko = CurPos.HisNode;
+  if (move.X != ko.X || move.Y != ko.Y || move.C != ko.C) return 0;
+  Position trial = CurPos.Clone();
+  return trial.Play(move.X, move.Y, move.C).second;
+}
+
+bool Kifu::Play(const Stone& move) {
+  if (CurNode == nullptr) return false;
+  if (CurPos.GetPosition(move.X, move.Y) != Empty) return false;
+  if (!CurPos.CheckKO(move.X, move.Y, move.C, CapturesOfRetake(move))) return false;
+  if (!CurPos.Play(move.X, move.Y, move.C).first) return false;
+  Node* node = CurNode->AppendChild();
+  node->X = move.X;
+  node->Y = move.Y;
+  node->C = move.C;
+  CurNode = node;
+  CurColor = -move.C;
+  ++NodeCount;
+  return true;
+}
+
+}  // namespace orvex::sgf

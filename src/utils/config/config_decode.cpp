@@ -1,0 +1,178 @@
+#include <cstdint>
+#include <functional>
+#include <limits>
+#include <span>
+
+#include "utils/config/config_json.h"
+#include "utils/json_text.h"
+
+namespace orvex::config {
+
+namespace {
+
+using utils::Error;
+using utils::OrderedJson;
+using utils::Status;
+
+using Decoder = std::function<Status(const OrderedJson& value, const std::string& where)>;
+
+struct FieldDecoder {
+  std::string_view key;
+  Decoder decode;
+};
+
+std::string KindName(const OrderedJson& value) {
+  if (value.is_string()) return "string";
+  if (value.is_number()) return "number";
+  if (value.is_boolean()) return "bool";
+  if (value.is_array()) return "array";
+  return "object";
+}
+
+Error TypeError(const OrderedJson& value, const std::string& where, std::string_view type) {
+  return Error{"json: cannot unmarshal " + KindName(value) + " into config field " + where +
+               " of type " + std::string(type)};
+}
+
+// Letter case is ignored the Unicode way: besides ASCII, the long s (U+017F) and the Kelvin sign
+// (U+212A) fold to the ASCII letters s and k.
+std::string FoldKey(std::string_view key) {
+  std::string folded;
+  for (size_t i = 0; i < key.size(); ++i) {
+    std::string_view rest = key.substr(i);
+    if (rest.starts_with("\xC5\xBF")) {
+      folded += 's', i += 1;
+    } else if (rest.starts_with("\xE2\x84\xAA")) {
+      folded += 'k', i += 2;
+    } else {
+      char c = key[i];
+      folded += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+  }
+  return folded;
+}
+
+// Field keys are written in lower case, so a key matches its field exactly or ignoring case
+// exactly when its folded form equals the field key.
+const FieldDecoder* MatchField(std::span<const FieldDecoder> fields, std::string_view key) {
+  const std::string folded = FoldKey(key);
+  for (const auto& field : fields) {
+    if (field.key == folded) return &field;
+  }
+  return nullptr;
+}
+
+std::string Join(const std::string& where, std::string_view key) {
+  return where.empty() ? std::string(key) : where + "." + std::string(key);
+}
+
+// Decodes the members of an object into the record the fields write to; a null keeps the record.
+Status DecodeObject(const OrderedJson& value, const std::string& where,
+                    std::span<const FieldDecoder> fields) {
+  if (value.is_null()) return {};
+  if (!value.is_object()) return TypeError(value, where.empty() ? "(root)" : where, "object");
+  for (const auto& [key, member] : value.items()) {
+    const FieldDecoder* field = MatchField(fields, key);
+    if (field == nullptr) continue;
+    if (Status decoded = field->decode(member, Join(where, field->key)); !decoded.ok()) {
+      return decoded;
+    }
+  }
+  return {};
+}
+
+Decoder Integer(int64_t& target) {
+  return [&target](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null()) return {};
+    // The reader keeps non-negative integers unsigned, so the upper limit is checked here.
+    if (value.is_number_unsigned()) {
+      if (value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) {
+        return TypeError(value, where, "int64");
+      }
+      target = static_cast<int64_t>(value.get<uint64_t>());
+      return {};
+    }
+    if (!value.is_number_integer()) return TypeError(value, where, "int64");
+    target = value.get<int64_t>();
+    return {};
+  };
+}
+
+Decoder Double(double& target) {
+  return [&target](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null()) return {};
+    if (!value.is_number()) return TypeError(value, where, "float64");
+    target = value.get<double>();
+    return {};
+  };
+}
+
+Decoder Text(std::string& target) {
+  return [&target](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null()) return {};
+    if (!value.is_string()) return TypeError(value, where, "string");
+    target = value.get<std::string>();
+    return {};
+  };
+}
+
+Decoder TextList(std::optional<std::vector<std::string>>& target) {
+  return [&target](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null()) {
+      target.reset();
+      return {};
+    }
+    if (!value.is_array()) return TypeError(value, where, "[]string");
+    std::vector<std::string> texts;
+    for (const auto& element : value) {
+      if (!element.is_string()) return TypeError(element, where, "string");
+      texts.push_back(element.get<std::string>());
+    }
+    target = std::move(texts);
+    return {};
+  };
+}
+
+Decoder UserRecord(User& user) {
+  return [&user](const OrderedJson& value, const std::string& where) {
+    const FieldDecoder fields[] = {
+        {"account", Text(user.Account)},
+        {"password", Text(user.Password)},
+        {"auto", Integer(user.Auto)},
+    };
+    return DecodeObject(value, where, fields);
+  };
+}
+
+Decoder GameRecord(GameConfig& game) {
+  return [&game](const OrderedJson& value, const std::string& where) {
+    const FieldDecoder fields[] = {
+        {"mode", Integer(game.Flag)},
+        {"time_settings", Integer(game.MatchKey)},
+        {"section", Double(game.AcceptSection)},
+        {"black_list", TextList(game.AcceptBlack)},
+        {"main_time", Integer(game.MainTime)},
+        {"handicap", Integer(game.AcceptHandicap)},
+        {"byo_yomi_time", Integer(game.ByoYomiTime)},
+    };
+    return DecodeObject(value, where, fields);
+  };
+}
+
+}  // namespace
+
+utils::Result<Config> DecodeConfig(std::string_view text) {
+  utils::Result<OrderedJson> parsed = utils::ParseOrdered(text);
+  if (!parsed.ok()) return parsed.error();
+  Config config;
+  const FieldDecoder fields[] = {
+      {"user", UserRecord(config.User)},
+      {"gtp", Text(config.GTPPath)},
+      {"game", GameRecord(config.Game)},
+      {"welcome", Text(config.Welcome)},
+  };
+  if (Status decoded = DecodeObject(*parsed, "", fields); !decoded.ok()) return decoded.error();
+  return config;
+}
+
+}  // namespace orvex::config

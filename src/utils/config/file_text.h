@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include "utils/result.h"
+
+namespace orvex::config {
+
+/// The whole content of the file at `path`.
+utils::Result<std::string> ReadFileText(const std::string& path);
+
+/// Replaces the content of the file at `path` with `text` so that a crash at any moment leaves
+/// either the old or the new content, never a mix or a truncated file: the text goes to a
+/// temporary file in the same directory, is flushed to disk and renamed over `path`. A symbolic
+/// link at `path` is followed and stays a link. An existing file keeps its permission bits; a new
+/// one is readable and writable by its owner only.
+utils::Status ReplaceFileText(const std::string& path, const std::string& text);
+
+}  // namespace orvex::config

@@ -1,0 +1,347 @@
+#include "utils/config/config.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "support/temp_dir.h"
+
+namespace orvex::config {
+namespace {
+
+using orvex::testing::PermissionBits;
+using orvex::testing::ReadFile;
+using orvex::testing::TempDir;
+using orvex::testing::WriteFile;
+
+constexpr char kDefaultFile[] =
+    R"({"user":{"account":"","password":"","auto":0},"gtp":"","game":{"mode":1,"time_settings":2,)"
+    R"("section":300,"black_list":[],"main_time":-1,"handicap":0,"byo_yomi_time":-1},"welcome":""})";
+
+// Every test runs in an empty working directory of its own, with no current configuration.
+class ConfigFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_directory_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    AppConfig().reset();
+  }
+  void TearDown() override {
+    AppConfig().reset();
+    std::filesystem::current_path(previous_directory_);
+  }
+
+  // Loads a file holding distinct settings and a login state, so later tests can tell whether a
+  // load replaced the current configuration.
+  std::shared_ptr<Config> LoadKnownConfig() {
+    WriteFile("known.json", R"({"gtp":"known engine","game":{"mode":2,"handicap":4}})");
+    EXPECT_TRUE(LoadConfig("known.json").ok());
+    AppConfig()->User.token = "token";
+    AppConfig()->User.userId = 7;
+    return AppConfig();
+  }
+
+  TempDir dir_;
+  std::filesystem::path previous_directory_;
+};
+
+// A configuration in which every file field differs from its default.
+Config EveryFieldSet() {
+  Config config;
+  config.User.Account = "me";
+  config.User.Password = "pw";
+  config.User.Auto = 1;
+  config.GTPPath = "gnugo --mode gtp";
+  config.Game = {.Flag = 2,
+                 .MatchKey = 5,
+                 .AcceptSection = -1,
+                 .AcceptBlack = std::vector<std::string>{"12", "x"},
+                 .MainTime = 600,
+                 .AcceptHandicap = 3,
+                 .ByoYomiTime = 30};
+  config.Welcome = "你好";
+  return config;
+}
+
+struct LoadCase {
+  const char* name;
+  const char* text;
+  std::function<void(Config&)> expect;  // applied to the defaults
+};
+
+const LoadCase kAcceptedFiles[] = {
+    {"empty object keeps defaults", "{}", [](Config&) {}},
+    {"null keeps defaults", "null", [](Config&) {}},
+    {"white space around the value", " \n\t{}\r\n ", [](Config&) {}},
+    {"every field",
+     R"({"user":{"account":"me","password":"pw","auto":1},"gtp":"gnugo --mode gtp",)"
+     R"("game":{"mode":2,"time_settings":5,"section":-1,"black_list":["12","x"],"main_time":600,)"
+     R"("handicap":3,"byo_yomi_time":30},"welcome":"你好"})",
+     [](Config& c) { c = EveryFieldSet(); }},
+    {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
+     [](Config& c) { c.Game.Flag = 2; }},
+    {"section with a fraction", R"({"game":{"section":250.5}})",
+     [](Config& c) { c.Game.AcceptSection = 250.5; }},
+    {"section as integer", R"({"game":{"section":7}})",
+     [](Config& c) { c.Game.AcceptSection = 7; }},
+    {"section with exponent", R"({"game":{"section":1e3}})",
+     [](Config& c) { c.Game.AcceptSection = 1000; }},
+    {"keys in capitals", R"({"GAME":{"MODE":3},"User":{"Account":"a"},"GtP":"g"})",
+     [](Config& c) {
+       c.Game.Flag = 3;
+       c.User.Account = "a";
+       c.GTPPath = "g";
+     }},
+    {"kelvin sign and long s fold to k and s",
+     "{\"game\":{\"blac\xE2\x84\xAA_li\xC5\xBFt\":[\"9\"]}}",
+     [](Config& c) { c.Game.AcceptBlack = std::vector<std::string>{"9"}; }},
+    {"unknown keys ignored",
+     R"({"extra":[1,{"a":null}],"game":{"other":"x","mode":4},"user":{"z":1}})",
+     [](Config& c) { c.Game.Flag = 4; }},
+    {"token and user id are not read", R"({"user":{"token":"t","userId":5,"userid":6}})",
+     [](Config&) {}},
+    {"nulls keep defaults",
+     R"({"gtp":null,"welcome":null,"user":{"account":null,"auto":null},)"
+     R"("game":{"mode":null,"section":null,"main_time":null}})",
+     [](Config&) {}},
+    {"null user and game read as defaults", R"({"user":null,"game":null})", [](Config&) {}},
+    {"null black list is absent", R"({"game":{"black_list":null}})",
+     [](Config& c) { c.Game.AcceptBlack.reset(); }},
+    {"black list replaced entirely", R"({"game":{"black_list":["a"]}})",
+     [](Config& c) { c.Game.AcceptBlack = std::vector<std::string>{"a"}; }},
+    {"empty black list", R"({"game":{"black_list":[]}})", [](Config&) {}},
+    {"later spelling of a key wins", R"({"gtp":"a","GTP":"b"})",
+     [](Config& c) { c.GTPPath = "b"; }},
+    {"earlier spelling loses to exact key written later", R"({"GTP":"b","gtp":"a"})",
+     [](Config& c) { c.GTPPath = "a"; }},
+    {"null after a value keeps the value", R"({"gtp":"a","GTP":null})",
+     [](Config& c) { c.GTPPath = "a"; }},
+    {"objects under two spellings merge", R"({"game":{"mode":2},"GAME":{"handicap":3}})",
+     [](Config& c) {
+       c.Game.Flag = 2;
+       c.Game.AcceptHandicap = 3;
+     }},
+    {"64-bit limits", R"({"game":{"mode":9223372036854775807,"handicap":-9223372036854775808}})",
+     [](Config& c) {
+       c.Game.Flag = INT64_MAX;
+       c.Game.AcceptHandicap = INT64_MIN;
+     }},
+    {"negative zero integer", R"({"user":{"auto":-0}})", [](Config& c) { c.User.Auto = 0; }},
+    {"escaped text", R"({"gtp":"a\u0026b \"q\" \\"})",
+     [](Config& c) { c.GTPPath = "a&b \"q\" \\"; }},
+};
+
+TEST_F(ConfigFileTest, AcceptedFilesBecomeTheCurrentConfiguration) {
+  for (const auto& c : kAcceptedFiles) {
+    SCOPED_TRACE(c.name);
+    std::shared_ptr<Config> previous = LoadKnownConfig();
+    WriteFile("config.json", c.text);
+    utils::Status loaded = LoadConfig("");
+    ASSERT_TRUE(loaded.ok()) << loaded.error().text;
+    Config expected;
+    c.expect(expected);
+    ASSERT_NE(AppConfig(), nullptr);
+    EXPECT_NE(AppConfig(), previous);
+    EXPECT_EQ(*AppConfig(), expected);  // includes the empty token and user id
+  }
+}
+
+struct RejectCase {
+  const char* name;
+  std::string text;
+  const char* error_part;  // a part of the error text
+};
+
+const RejectCase kRejectedFiles[] = {
+    {"empty file", "", ""},
+    {"only white space", "  \n", ""},
+    {"byte-order mark", "\xEF\xBB\xBF{}", ""},
+    {"text after the object", "{} x", ""},
+    {"two objects", "{}{}", ""},
+    {"syntax error", R"({"gtp": })", ""},
+    {"list at the top", "[]", "(root)"},
+    {"number at the top", "1", "(root)"},
+    {"text at the top", "\"x\"", "(root)"},
+    {"boolean at the top", "true", "(root)"},
+    {"integer as text", R"({"game":{"mode":"1"}})", "game.mode"},
+    {"integer with fraction", R"({"game":{"mode":1.5}})", "game.mode"},
+    {"integer with zero fraction", R"({"game":{"mode":1.0}})", "game.mode"},
+    {"integer with exponent", R"({"game":{"main_time":1e2}})", "game.main_time"},
+    {"integer above 64 bits", R"({"game":{"handicap":9223372036854775808}})", "game.handicap"},
+    {"integer below 64 bits", R"({"game":{"handicap":-9223372036854775809}})", "game.handicap"},
+    {"integer as boolean", R"({"user":{"auto":true}})", "user.auto"},
+    {"section as text", R"({"game":{"section":"300"}})", "game.section"},
+    {"section out of double range", R"({"game":{"section":1e999}})", "1e999"},
+    {"text as number", R"({"gtp":5})", "gtp"},
+    {"text as list", R"({"welcome":[]})", "welcome"},
+    {"account as object", R"({"user":{"account":{}}})", "user.account"},
+    {"black list as text", R"({"game":{"black_list":"a"}})", "game.black_list"},
+    {"black list with a number", R"({"game":{"black_list":["a",1]}})", "game.black_list"},
+    {"black list with a null", R"({"game":{"black_list":[null]}})", "game.black_list"},
+    {"user as text", R"({"user":"x"})", "user"},
+    {"game as list", R"({"game":[]})", "game"},
+    {"wrong type after valid fields", R"({"gtp":"ok","welcome":"hi","game":{"mode":"x"}})",
+     "game.mode"},
+    {"wrong type under a second spelling", R"({"game":{"mode":2},"Game":{"Mode":false}})",
+     "game.mode"},
+};
+
+TEST_F(ConfigFileTest, RejectedFilesLeaveTheCurrentConfiguration) {
+  std::shared_ptr<Config> previous = LoadKnownConfig();
+  const Config previous_content = *previous;
+  for (const auto& c : kRejectedFiles) {
+    SCOPED_TRACE(c.name);
+    WriteFile("config.json", c.text);
+    utils::Status loaded = LoadConfig("./config.json");
+    ASSERT_FALSE(loaded.ok());
+    EXPECT_NE(loaded.error().text.find(c.error_part), std::string::npos) << loaded.error().text;
+    EXPECT_EQ(AppConfig(), previous);
+    EXPECT_EQ(*AppConfig(), previous_content);
+  }
+}
+
+TEST_F(ConfigFileTest, TypeErrorNamesTheFieldAndTheKinds) {
+  WriteFile("config.json", R"({"game":{"mode":"1"}})");
+  EXPECT_EQ(LoadConfig("").error().text,
+            "json: cannot unmarshal string into config field game.mode of type int64");
+}
+
+TEST_F(ConfigFileTest, UnreadableFileReportsTheSystemError) {
+  utils::Status missing = LoadConfig("");
+  ASSERT_FALSE(missing.ok());
+  EXPECT_EQ(missing.error().text, "open ./config.json: No such file or directory");
+  EXPECT_EQ(AppConfig(), nullptr);
+
+  std::filesystem::create_directory("folder");
+  EXPECT_EQ(LoadConfig("folder").error().text, "read folder: Is a directory");
+}
+
+TEST_F(ConfigFileTest, EmptyPathReadsTheWorkingDirectoryFile) {
+  WriteFile("config.json", R"({"gtp":"here"})");
+  std::filesystem::create_directory("elsewhere");
+  WriteFile("elsewhere/config.json", R"({"gtp":"there"})");
+  ASSERT_TRUE(LoadConfig("").ok());
+  EXPECT_EQ(AppConfig()->GTPPath, "here");
+  ASSERT_TRUE(LoadConfig("elsewhere/config.json").ok());
+  EXPECT_EQ(AppConfig()->GTPPath, "there");
+}
+
+TEST_F(ConfigFileTest, DefaultConfigurationIsTheDefaultFile) {
+  ASSERT_TRUE(Save(Config{}).ok());
+  EXPECT_EQ(ReadFile("config.json"), kDefaultFile);
+  ASSERT_TRUE(LoadConfig("").ok());
+  EXPECT_EQ(*AppConfig(), Config{});
+}
+
+TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
+  Config config = EveryFieldSet();
+  config.User.Account = "账号";
+  config.User.Password = "p\"w\\";
+  config.GTPPath = "engine --a=1 && <x> \xE2\x80\xA8";
+  config.Game.AcceptSection = 250.5;
+  config.Game.AcceptBlack = std::vector<std::string>{"3", "b<"};
+  config.Game.MainTime = INT64_MAX;
+  config.Game.AcceptHandicap = INT64_MIN;
+  config.Game.ByoYomiTime = 0;
+  config.Welcome = "hello\nworld\t";
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"),
+            R"({"user":{"account":"账号","password":"p\"w\\","auto":1},)"
+            R"("gtp":"engine --a=1 \u0026\u0026 \u003cx\u003e \u2028",)"
+            R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["3","b\u003c"],)"
+            R"("main_time":9223372036854775807,"handicap":-9223372036854775808,"byo_yomi_time":0},)"
+            R"("welcome":"hello\nworld\t"})");
+  ASSERT_TRUE(LoadConfig("").ok());
+  EXPECT_EQ(*AppConfig(), config);
+}
+
+TEST_F(ConfigFileTest, SaveLeavesOutLoginStateAndWritesAbsentListAsNull) {
+  Config config;
+  config.User.token = "secret-token";
+  config.User.userId = 42;
+  config.Game.AcceptBlack.reset();
+  ASSERT_TRUE(Save(config).ok());
+  const std::string text = ReadFile("config.json");
+  EXPECT_EQ(text.find("secret-token"), std::string::npos);
+  EXPECT_EQ(text.find("42"), std::string::npos);
+  EXPECT_NE(text.find(R"("black_list":null)"), std::string::npos) << text;
+  ASSERT_TRUE(LoadConfig("").ok());
+  EXPECT_FALSE(AppConfig()->Game.AcceptBlack.has_value());
+}
+
+TEST_F(ConfigFileTest, SectionIsWrittenInItsShortestExactForm) {
+  const std::pair<double, const char*> cases[] = {
+      {300, "300"},
+      {-1, "-1"},
+      {0.5, "0.5"},
+      {0.1, "0.1"},
+      {0.000001, "0.000001"},
+      {1e-7, "1e-7"},
+      {1e20, "100000000000000000000"},
+      {1e21, "1e+21"},
+  };
+  for (const auto& [section, text] : cases) {
+    Config config;
+    config.Game.AcceptSection = section;
+    ASSERT_TRUE(Save(config).ok());
+    EXPECT_NE(ReadFile("config.json").find(std::string(R"("section":)") + text + ","),
+              std::string::npos)
+        << text;
+    ASSERT_TRUE(LoadConfig("").ok());
+    EXPECT_EQ(AppConfig()->Game.AcceptSection, section);
+  }
+}
+
+TEST_F(ConfigFileTest, NewFileIsPrivateWhateverTheUmask) {
+  mode_t previous_mask = ::umask(0);
+  utils::Status saved = Save(Config{});
+  ::umask(previous_mask);
+  ASSERT_TRUE(saved.ok());
+  EXPECT_EQ(PermissionBits("config.json"), 0600u);
+}
+
+TEST_F(ConfigFileTest, ExistingFileKeepsItsPermissions) {
+  for (unsigned mode : {0644u, 0640u, 0400u}) {
+    WriteFile("config.json", "{}");
+    ::chmod("config.json", mode);
+    ASSERT_TRUE(Save(Config{}).ok());
+    EXPECT_EQ(PermissionBits("config.json"), mode);
+    EXPECT_EQ(ReadFile("config.json"), kDefaultFile);
+  }
+}
+
+TEST_F(ConfigFileTest, SaveReplacesTheFileInsteadOfRewritingIt) {
+  WriteFile("config.json", R"({"gtp":"old"})");
+  std::filesystem::create_hard_link("config.json", "old-link.json");
+  ASSERT_TRUE(Save(Config{}).ok());
+  EXPECT_EQ(ReadFile("config.json"), kDefaultFile);
+  // The old file itself was never touched: a reader holding it sees it whole.
+  EXPECT_EQ(ReadFile("old-link.json"), R"({"gtp":"old"})");
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"config.json", "old-link.json"}));
+}
+
+TEST_F(ConfigFileTest, SaveThroughSymbolicLinkKeepsTheLink) {
+  std::filesystem::create_directory("real");
+  WriteFile("real/settings.json", "{}");
+  ::chmod("real/settings.json", 0644);
+  std::filesystem::create_symlink("real/settings.json", "config.json");
+  ASSERT_TRUE(Save(Config{}).ok());
+  EXPECT_TRUE(std::filesystem::is_symlink("config.json"));
+  EXPECT_EQ(ReadFile("real/settings.json"), kDefaultFile);
+  EXPECT_EQ(PermissionBits("real/settings.json"), 0644u);
+  EXPECT_EQ(dir_.Entries(), (std::vector<std::string>{"config.json", "real"}));
+}
+
+TEST_F(ConfigFileTest, FailedSaveReportsTheErrorAndLeavesNoTemporaryFile) {
+  std::filesystem::create_directory("config.json");
+  utils::Status saved = Save(Config{});
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error().text, "rename ./config.json: Is a directory");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"config.json"});
+}
+
+}  // namespace
+}  // namespace orvex::config
