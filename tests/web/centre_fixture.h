@@ -10,7 +10,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <memory>
 #include <sstream>
@@ -19,28 +18,24 @@
 #include <vector>
 
 #include "controller/web_server.h"
+#include "support/temp_dir.h"
 #include "utils/config/config.h"
 
 namespace orvex::controller::testing {
 
-/// Reads a whole file; empty when it does not exist.
-inline std::string ReadText(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using orvex::testing::ReadFile;
 
+/// Creates or replaces a file, and the directories it is in.
 inline void WriteText(const std::filesystem::path& path, const std::string& text) {
   std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
+  orvex::testing::WriteFile(path, text);
 }
 
 /// The ids of this process's living or unreaped child processes.
 inline std::vector<std::string> ChildProcesses() {
   std::vector<std::string> children;
   for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::istringstream ids(ReadText(task.path() / "children"));
+    std::istringstream ids(ReadFile(task.path() / "children"));
     for (std::string id; ids >> id;) children.push_back(id);
   }
   return children;
@@ -110,9 +105,7 @@ class FakeLoginService {
 /// free loopback port.
 class CentreTest : public ::testing::Test {
  protected:
-  CentreTest() : previous_dir_(std::filesystem::current_path()) {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-web-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
+  CentreTest() : previous_dir_(std::filesystem::current_path()), dir_(temp_dir_.path()) {
     std::filesystem::current_path(dir_);
     SetCurrentConfig(StoredConfig());
   }
@@ -120,7 +113,6 @@ class CentreTest : public ::testing::Test {
   ~CentreTest() override {
     centre_.reset();
     std::filesystem::current_path(previous_dir_);
-    std::filesystem::remove_all(dir_);
     std::lock_guard lock(config::ConfigMutex());
     config::AppConfig().reset();
   }
@@ -175,8 +167,9 @@ class CentreTest : public ::testing::Test {
     return path.string();
   }
 
-  std::string SavedFile() const { return ReadText(dir_ / "config.json"); }
+  std::string SavedFile() const { return ReadFile(dir_ / "config.json"); }
 
+  orvex::testing::TempDir temp_dir_;
   std::filesystem::path previous_dir_;
   std::filesystem::path dir_;
   std::unique_ptr<WebServer> centre_;

@@ -21,18 +21,18 @@ TEST_F(CentreTest, ServesTheBuiltInPageWhenTheDirectoryHasNone) {
   ASSERT_TRUE(page);
   EXPECT_EQ(page->status, 200);
   EXPECT_EQ(page->get_header_value("Content-Type"), "text/html; charset=utf-8");
-  EXPECT_EQ(page->body, ReadText(std::filesystem::path(ORVEX_WEB_DIR) / "index.html"));
+  EXPECT_EQ(page->body, ReadFile(std::filesystem::path(ORVEX_WEB_DIR) / "index.html"));
   EXPECT_THAT(page->body, HasSubstr("/static/app.js"));
 
   auto script = client.Get("/static/app.js");
   ASSERT_TRUE(script);
   EXPECT_EQ(script->status, 200);
   EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript; charset=utf-8");
-  EXPECT_EQ(script->body, ReadText(std::filesystem::path(ORVEX_WEB_DIR) / "static" / "app.js"));
+  EXPECT_EQ(script->body, ReadFile(std::filesystem::path(ORVEX_WEB_DIR) / "static" / "app.js"));
   auto style = client.Get("/static/style.css");
   ASSERT_TRUE(style);
   EXPECT_EQ(style->get_header_value("Content-Type"), "text/css; charset=utf-8");
-  EXPECT_EQ(style->body, ReadText(std::filesystem::path(ORVEX_WEB_DIR) / "static" / "style.css"));
+  EXPECT_EQ(style->body, ReadFile(std::filesystem::path(ORVEX_WEB_DIR) / "static" / "style.css"));
 }
 
 TEST_F(CentreTest, ServesTheDirectorysOwnPageReadOnceAtStart) {
