@@ -7,7 +7,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
@@ -19,6 +18,7 @@
 
 #include "controller/web_server.h"
 #include "support/temp_dir.h"
+#include "unit/loopback_server.h"
 #include "utils/config/config.h"
 
 namespace orvex::controller::testing {
@@ -68,37 +68,16 @@ inline bool Eventually(const std::function<bool()>& done) {
   return true;
 }
 
-/// A stand-in for the service's account login on a free loopback port: answers every request
-/// with the envelope status and message it was made with, and the token "token-815" and user id
-/// 815 on status 1200.
-class FakeLoginService {
- public:
-  FakeLoginService(int status, std::string message) {
-    server_.Post(".*", [this, status, message](const httplib::Request&, httplib::Response& reply) {
-      ++logins_;
-      reply.set_header("usertoken", "token-815");
-      reply.set_content(R"({"status":)" + std::to_string(status) + R"(,"result":815,"message":")" +
-                            message + R"("})",
-                        "application/json");
-    });
-    port_ = server_.bind_to_any_port("127.0.0.1");
-    thread_ = std::thread([this] { server_.listen_after_bind(); });
-    while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  ~FakeLoginService() {
-    server_.stop();
-    thread_.join();
-  }
-
-  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/login"; }
-  int Logins() const { return logins_; }
-
- private:
-  httplib::Server server_;
-  int port_ = 0;
-  std::atomic<int> logins_ = 0;
-  std::thread thread_;
-};
+/// The service's account login as a LoopbackServer answers it: every request gets the envelope
+/// of `status` and `message`, with the token "token-815" and the user id 815.
+inline orvex::testing::LoopbackServer::Reply LoginReply(int status, const std::string& message) {
+  return [status, message](const httplib::Request&, httplib::Response& reply) {
+    reply.set_header("usertoken", "token-815");
+    reply.set_content(R"({"status":)" + std::to_string(status) + R"(,"result":815,"message":")" +
+                          message + R"("})",
+                      "application/json");
+  };
+}
 
 /// Runs each test in a fresh working directory (the centre reads ./index.html and ./static and
 /// writes ./config.json there) with a known current configuration, and serves the centre on a
@@ -155,6 +134,20 @@ class CentreTest : public ::testing::Test {
     httplib::Client client("127.0.0.1", centre_->Port());
     client.set_read_timeout(std::chrono::seconds(60));
     return client;
+  }
+
+  /// Sends one request as given, with a JSON body when `body` is not empty.
+  httplib::Result Send(const std::string& method, const std::string& target,
+                       const httplib::Headers& headers = {}, const std::string& body = "") {
+    httplib::Request request;
+    request.method = method;
+    request.path = target;
+    request.headers = headers;
+    if (!body.empty()) {
+      request.body = body;
+      request.set_header("Content-Type", "application/json");
+    }
+    return Client().send(request);
   }
 
   std::string OwnOrigin() const { return "http://127.0.0.1:" + std::to_string(centre_->Port()); }

@@ -87,7 +87,6 @@ TEST_F(CentreTest, BuiltInStaticDirectoryListsNothing) {
 
 TEST_F(CentreTest, OtherPathsAndMethodsAnswer404) {
   StartCentre();
-  auto client = Client();
   struct Case {
     const char* method;
     const char* path;
@@ -96,10 +95,7 @@ TEST_F(CentreTest, OtherPathsAndMethodsAnswer404) {
                  Case{"DELETE", "/load"}, Case{"HEAD", "/load"}, Case{"POST", "/static/app.js"},
                  Case{"GET", "/index.html"}, Case{"GET", "/nothing/here"}}) {
     SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    httplib::Request request;
-    request.method = c.method;
-    request.path = c.path;
-    auto reply = client.send(request);
+    auto reply = Send(c.method, c.path);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, 404);
     if (std::string(c.method) != "HEAD") {
@@ -118,7 +114,6 @@ TEST_F(CentreTest, HeadOfAStaticFileAnswersWithoutBody) {
 
 TEST_F(CentreTest, TrailingSlashRedirectsToTheRoute) {
   StartCentre();
-  auto client = Client();
   struct Case {
     const char* method;
     const char* target;
@@ -129,10 +124,7 @@ TEST_F(CentreTest, TrailingSlashRedirectsToTheRoute) {
                  Case{"GET", "/test/?path=gnugo", 301, "/test?path=gnugo"},
                  Case{"POST", "/save/", 307, "/save"}, Case{"GET", "/static", 301, "/static/"}}) {
     SCOPED_TRACE(c.target);
-    httplib::Request request;
-    request.method = c.method;
-    request.path = c.target;
-    auto reply = client.send(request);
+    auto reply = Send(c.method, c.target);
     ASSERT_TRUE(reply);
     EXPECT_EQ(reply->status, c.status);
     EXPECT_EQ(reply->get_header_value("Location"), c.location);
@@ -148,12 +140,12 @@ TEST_F(CentreTest, ARedirectKeepsTheQueryAsSent) {
 }
 
 TEST_F(CentreTest, AFaultInAHandlerAnswers500AndTheServerGoesOn) {
-  FakeLoginService service(1200, "ok");
+  orvex::testing::LoopbackServer service(LoginReply(1200, "ok"));
   std::string logged;
   utils::LogChannel().Redirect([&logged](std::string_view entry) { logged += entry; });
   SetCurrentConfig(config::Config{});  // no account yet: the save below is a first save
   HandlerSettings settings;
-  settings.login_url = service.Url();
+  settings.login_url = service.Url("/login");
   settings.hooks.LoadGTP = [] { throw std::runtime_error("engine exploded"); };
   StartCentre(settings);
   auto client = Client();

@@ -189,11 +189,11 @@ TEST_F(SaveTest, AFailedWriteIsAnsweredAndChangesNothing) {
 }
 
 TEST_F(CentreTest, TheFirstSaveLogsInThenStartsTheEngineThenSendsTheRealTimeLogin) {
-  FakeLoginService service(1200, "ok");
+  orvex::testing::LoopbackServer service(LoginReply(1200, "ok"));
   SetCurrentConfig(config::Config{});
   std::vector<std::string> calls;
   HandlerSettings settings;
-  settings.login_url = service.Url();
+  settings.login_url = service.Url("/login");
   settings.hooks.LoadGTP = [&calls] { calls.push_back("LoadGTP with token " + user::GetToken()); };
   settings.hooks.Login = [&calls] { calls.push_back("Login"); };
   StartCentre(settings);
@@ -208,32 +208,32 @@ TEST_F(CentreTest, TheFirstSaveLogsInThenStartsTheEngineThenSendsTheRealTimeLogi
   auto second = Client().Post("/save", R"({"gtp":"x"})", "application/json");
   ASSERT_TRUE(second);
   EXPECT_EQ(second->body, R"({"code":"success"})");
-  EXPECT_EQ(service.Logins(), 1);
+  EXPECT_EQ(service.Requests().size(), 1u);
   EXPECT_EQ(calls.size(), 2u);
 }
 
 TEST_F(CentreTest, ASaveWithAnAccountButNoPasswordIsStillAFirstSave) {
-  FakeLoginService service(1200, "ok");
+  orvex::testing::LoopbackServer service(LoginReply(1200, "ok"));
   config::Config no_password = StoredConfig();
   no_password.User.Password.clear();
   SetCurrentConfig(no_password);
   HandlerSettings settings;
-  settings.login_url = service.Url();
+  settings.login_url = service.Url("/login");
   StartCentre(settings);
   auto reply = Client().Post("/save", R"({"user":{"password":"pw"}})", "application/json");
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, R"({"code":"success"})");
-  EXPECT_EQ(service.Logins(), 1);
+  EXPECT_EQ(service.Requests().size(), 1u);
 }
 
 TEST_F(CentreTest, AFirstSaveWithAWrongPasswordEndsTheProgramWithoutAReply) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(
       {
-        FakeLoginService service(1401, "wrong password");
+        orvex::testing::LoopbackServer service(LoginReply(1401, "wrong password"));
         SetCurrentConfig(config::Config{});
         HandlerSettings settings;
-        settings.login_url = service.Url();
+        settings.login_url = service.Url("/login");
         StartCentre(settings);
         auto reply = Client().Post("/save", R"({"user":{"account":"kim","password":"bad"}})",
                                    "application/json");

@@ -20,19 +20,6 @@ class SecurityTest : public CentreTest {
  protected:
   SecurityTest() { StartCentre(); }
 
-  httplib::Result Send(const std::string& method, const std::string& target,
-                       const httplib::Headers& headers, const std::string& body = "") {
-    httplib::Request request;
-    request.method = method;
-    request.path = target;
-    request.headers = headers;
-    if (!body.empty()) {
-      request.body = body;
-      request.set_header("Content-Type", "application/json");
-    }
-    return Client().send(request);
-  }
-
   std::string Port() const { return std::to_string(centre_->Port()); }
 };
 

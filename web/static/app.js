@@ -105,6 +105,27 @@ async function loadSettings() {
   }
 }
 
+// Runs one request for a button: the button is disabled meanwhile, and the reply's outcome is
+// shown in the status line `statusId`.
+async function runAction(buttonId, statusId, request, succeeded, failed) {
+  const button = field(buttonId);
+  button.disabled = true;
+  try {
+    const reply = await request();
+    if (reply.code === "success") {
+      showStatus(statusId, "success", succeeded);
+    } else {
+      showStatus(statusId, "error", failed + reply.message);
+    }
+    return reply.code === "success";
+  } catch (error) {
+    showStatus(statusId, "error", failed + error.message);
+    return false;
+  } finally {
+    button.disabled = false;
+  }
+}
+
 async function saveSettings(event) {
   event.preventDefault();
   const invalid = invalidNumber();
@@ -112,43 +133,19 @@ async function saveSettings(event) {
     invalid.reportValidity();
     return;
   }
-  const button = field("save");
-  button.disabled = true;
-  try {
-    const reply = await requestJson("/save", {
-      method: "POST",
-      headers: {"Content-Type": "application/json"},
-      body: JSON.stringify(collectForm()),
-    });
-    if (reply.code === "success") {
-      field("password").value = "";
-      showStatus("save-status", "success", "保存成功 · Saved");
-    } else {
-      showStatus("save-status", "error", "保存失败 · Not saved: " + reply.message);
-    }
-  } catch (error) {
-    showStatus("save-status", "error", "保存失败 · Not saved: " + error.message);
-  } finally {
-    button.disabled = false;
-  }
+  const saved = await runAction("save", "save-status", () => requestJson("/save", {
+    method: "POST",
+    headers: {"Content-Type": "application/json"},
+    body: JSON.stringify(collectForm()),
+  }), "保存成功 · Saved", "保存失败 · Not saved: ");
+  if (saved) field("password").value = "";
 }
 
-async function testEngine() {
-  const button = field("test-engine");
-  button.disabled = true;
+function testEngine() {
   showStatus("test-status", "", "正在测试引擎… · Testing the engine…");
-  try {
-    const reply = await requestJson("/test?path=" + encodeURIComponent(field("gtp").value));
-    if (reply.code === "success") {
-      showStatus("test-status", "success", "引擎正常 · The engine answers GTP");
-    } else {
-      showStatus("test-status", "error", "引擎测试失败 · Engine test failed: " + reply.message);
-    }
-  } catch (error) {
-    showStatus("test-status", "error", "引擎测试失败 · Engine test failed: " + error.message);
-  } finally {
-    button.disabled = false;
-  }
+  const path = encodeURIComponent(field("gtp").value);
+  return runAction("test-engine", "test-status", () => requestJson("/test?path=" + path),
+                   "引擎正常 · The engine answers GTP", "引擎测试失败 · Engine test failed: ");
 }
 
 function addTypedBlackEntry() {
