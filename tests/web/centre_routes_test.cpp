@@ -77,28 +77,28 @@ TEST_F(CentreTest, StaticDirectoriesAreNeverListed) {
   }
 }
 
-TEST_F(CentreTest, BuiltInStaticDirectoryListsNothing) {
-  StartCentre();
-  auto reply = Client().Get("/static/");
-  ASSERT_TRUE(reply);
-  EXPECT_EQ(reply->status, 404);
-  EXPECT_EQ(reply->body, "404 page not found");
-}
-
-TEST_F(CentreTest, OtherPathsAndMethodsAnswer404) {
+TEST_F(CentreTest, OtherRequestsAnswer404OrARedirectToTheirRoute) {
   StartCentre();
   struct Case {
     const char* method;
-    const char* path;
+    const char* target;
+    int status;
+    const char* location;
   };
-  for (Case c : {Case{"GET", "/save"}, Case{"POST", "/load"}, Case{"PUT", "/save"},
-                 Case{"DELETE", "/load"}, Case{"HEAD", "/load"}, Case{"POST", "/static/app.js"},
-                 Case{"GET", "/index.html"}, Case{"GET", "/nothing/here"}}) {
-    SCOPED_TRACE(std::string(c.method) + " " + c.path);
-    auto reply = Send(c.method, c.path);
+  for (Case c : {Case{"GET", "/save", 404, ""}, Case{"POST", "/load", 404, ""},
+                 Case{"PUT", "/save", 404, ""}, Case{"DELETE", "/load", 404, ""},
+                 Case{"HEAD", "/load", 404, ""}, Case{"POST", "/static/app.js", 404, ""},
+                 Case{"GET", "/index.html", 404, ""}, Case{"GET", "/nothing/here", 404, ""},
+                 Case{"GET", "/static/", 404, ""},  // the built-in page lists no directory
+                 Case{"GET", "/load/", 301, "/load"},
+                 Case{"GET", "/test/?path=gnugo", 301, "/test?path=gnugo"},
+                 Case{"POST", "/save/", 307, "/save"}, Case{"GET", "/static", 301, "/static/"}}) {
+    SCOPED_TRACE(std::string(c.method) + " " + c.target);
+    auto reply = Send(c.method, c.target);
     ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status, 404);
-    if (std::string(c.method) != "HEAD") {
+    EXPECT_EQ(reply->status, c.status);
+    EXPECT_EQ(reply->get_header_value("Location"), c.location);
+    if (c.status == 404 && std::string(c.method) != "HEAD") {
       EXPECT_EQ(reply->body, "404 page not found");
     }
   }
@@ -110,25 +110,6 @@ TEST_F(CentreTest, HeadOfAStaticFileAnswersWithoutBody) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(reply->body, "");
-}
-
-TEST_F(CentreTest, TrailingSlashRedirectsToTheRoute) {
-  StartCentre();
-  struct Case {
-    const char* method;
-    const char* target;
-    int status;
-    const char* location;
-  };
-  for (Case c : {Case{"GET", "/load/", 301, "/load"},
-                 Case{"GET", "/test/?path=gnugo", 301, "/test?path=gnugo"},
-                 Case{"POST", "/save/", 307, "/save"}, Case{"GET", "/static", 301, "/static/"}}) {
-    SCOPED_TRACE(c.target);
-    auto reply = Send(c.method, c.target);
-    ASSERT_TRUE(reply);
-    EXPECT_EQ(reply->status, c.status);
-    EXPECT_EQ(reply->get_header_value("Location"), c.location);
-  }
 }
 
 TEST_F(CentreTest, ARedirectKeepsTheQueryAsSent) {
