@@ -24,6 +24,8 @@ using httplib::Response;
 using HandlerResponse = httplib::Server::HandlerResponse;
 
 constexpr size_t kWorkerThreads = 8;
+// Request bodies are held in memory; a configuration is a few hundred bytes.
+constexpr size_t kMaxBodyBytes = size_t{32} << 20;
 constexpr char kStaticPrefix[] = "/static/";
 
 struct Route {
@@ -160,6 +162,7 @@ void WebServer::SetUpRoutes() {
     MarkListening();  // httplib asks for the pool once it is running, so stop() now takes hold
     return new httplib::ThreadPool(kWorkerThreads);
   };
+  server_.set_payload_max_length(kMaxBodyBytes);
   server_.set_pre_routing_handler(
       [this](const Request& request, Response& response) { return Admit(request, response); });
   server_.Get("/", Recovered(&Handlers::Index));

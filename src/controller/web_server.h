@@ -31,8 +31,8 @@ struct WebServerOptions {
 /// answers 404 "404 page not found". A request whose Host does not name the centre, and a
 /// "/save" or "/test" request from another site, are refused with 403 (see RefusalReason). A
 /// fault in a handler is reported on standard error and answered 500 with an empty body; the
-/// server goes on. Destroying the server stops listening, finishes the requests under way, and
-/// stops every engine it started for a test.
+/// server goes on. Request bodies over 32 MiB are refused with 413. Destroying the server stops
+/// listening, finishes the requests under way, and stops every engine it started for a test.
 class WebServer {
  public:
   using FaultHandler = std::function<void(const utils::Error&)>;

@@ -179,6 +179,13 @@ TEST_F(SaveTest, FormatsTheProgramCannotReadAreRefused) {
   }
 }
 
+TEST_F(SaveTest, BodiesOver32MiBAreRefusedUnread) {
+  auto reply = PostForm("Welcome=" + std::string((size_t{32} << 20) + 1, 'x'));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 413);
+  EXPECT_EQ(SavedFile(), "");
+}
+
 TEST_F(SaveTest, AFailedWriteIsAnsweredAndChangesNothing) {
   std::filesystem::create_directory(dir_ / "config.json");
   const std::string before = CurrentConfigText();
