@@ -1,12 +1,12 @@
 #include <unistd.h>
 
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/app.h"
-#include "store/store.h"
-#include "user/user.h"
+#include "controller/web_server.h"
 #include "utils/check_error.h"
 #include "utils/config/config.h"
 #include "utils/config/endpoints.h"
@@ -26,14 +26,25 @@ std::string webFlag;
   for (;;) ::pause();
 }
 
-// The start-up sequence of "run": configuration, play client (engine and connection), account
-// login followed by the real-time login, then the play client's tasks do the rest. Every failure
-// ends the process through CheckError.
+// Starts the web configuration centre on the loopback interface when the "web" option is
+// exactly "true". A failure to listen, then or later, ends the process.
+std::unique_ptr<controller::WebServer> StartWebCentre(controller::PlayHooks hooks) {
+  if (webFlag != "true") return nullptr;
+  controller::WebServerOptions options;
+  options.handlers.login_url = config::APIUrl;
+  options.handlers.hooks = std::move(hooks);
+  auto centre = controller::WebServer::Start(
+      std::move(options), [](const utils::Error& error) { utils::CheckError(error); });
+  if (!centre.ok()) utils::CheckError(centre.error());
+  utils::Logf("You can open it with a browser ({}) to modify the configuration\n",
+              (*centre)->Address());
+  return std::move(centre).value();
+}
+
+// The start-up sequence of "run". Every failure ends the process through CheckError.
 [[noreturn]] void SetupApp() {
   utils::CheckError(config::LoadConfig(""));
-  store::NewGame();
-  user::AutoLogin(config::APIUrl, [] { store::RTGame()->Login(); });
-  store::RTGame()->Wait();
+  auto web_centre = StartWebCentre({});
   WaitForever();
 }
 
