@@ -42,6 +42,7 @@ TEST_F(ConnectionTest, HandlersAreInPlaceBeforeTheConnectionStarts) {
   EXPECT_THAT(recorder_.DialedUrls(),
               ElementsAre("ws://127.0.0.1:18081/socket.io/?EIO=3&transport=websocket"));
   EXPECT_EQ(output_.CountLog("on connect,client_id is sid-1"), 1u);
+  EnterRoom(57);
   for (const char* event : {"userinfo", "init", "update_game", "move", "waiting", "gg_undo", "draw",
                             "area_scoring"}) {
     EXPECT_TRUE(Link().Deliver(event, {{"unknown", 1}})) << event;

@@ -1,7 +1,5 @@
 #include "play_fixture.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <sstream>
 
@@ -93,8 +91,6 @@ PlayTest::PlayTest()
           response.status = 404;
         }
       }) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvex-play-XXXXXX").string();
-  dir_ = ::mkdtemp(pattern.data());
   config_.User.token = "tok";
   config_.User.userId = 815;
 }
@@ -103,15 +99,16 @@ PlayTest::~PlayTest() {
   game_.reset();
   std::lock_guard lock(config::ConfigMutex());
   config::AppConfig().reset();
-  std::filesystem::remove_all(dir_);
 }
 
 std::string PlayTest::WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream(PathOf(name)) << text;
+  orvex::testing::WriteFile(PathOf(name), text);
   return PathOf(name);
 }
 
-std::string PlayTest::PathOf(const std::string& name) const { return (dir_ / name).string(); }
+std::string PlayTest::PathOf(const std::string& name) const {
+  return (dir_.path() / name).string();
+}
 
 std::string PlayTest::FakeEngine(const std::string& script) {
   static int scripts = 0;
