@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "loopback_server.h"
-#include "support/temp_dir.h"
 #include "recorder.h"
 #include "rtgame/game.h"
+#include "support/temp_dir.h"
 #include "utils/config/config.h"
 
 namespace orvex::rtgame::testing {

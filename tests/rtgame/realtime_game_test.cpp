@@ -69,8 +69,7 @@ TEST_F(RealServerTest, EnvelopeKeysReachTheServerInAscendingOrder) {
   game_->Login();
   game_->Ready();
   game_->DeleteMyGame("99");
-  EXPECT_TRUE(
-      ServerSees(1, R"(42["ready",{"hall":"1","platform":4,"room":"0","user_id":815}])"));
+  EXPECT_TRUE(ServerSees(1, R"(42["ready",{"hall":"1","platform":4,"room":"0","user_id":815}])"));
   EXPECT_TRUE(
       ServerSees(1, R"(42["del_my_game",{"hall":"1","platform":4,"room":"99","user_id":815}])"));
 }
@@ -101,8 +100,8 @@ TEST_F(RealServerTest, DestroyingThePlayClientEndsAWaitingHandlerAndEveryThread)
   utils::Json info = NineByNine();
   info["status"] = 1;  // "ready" would follow after three hours
   ASSERT_TRUE(socketio_->Send(R"(42["waiting",{"room":57}])"));
-  ASSERT_TRUE(socketio_->Send("42[\"init\"," + utils::JsonText(utils::Json{{"game_info", info}}) +
-                              "]"));
+  ASSERT_TRUE(
+      socketio_->Send("42[\"init\"," + utils::JsonText(utils::Json{{"game_info", info}}) + "]"));
   ASSERT_TRUE(output_.WaitForLog("sending ready to server"));
   game_.reset();
   EXPECT_EQ(ThreadCount(), threads_before);
