@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <memory>
 #include <string>
@@ -7,6 +5,8 @@
 
 #include "cli/app.h"
 #include "controller/web_server.h"
+#include "store/store.h"
+#include "user/user.h"
 #include "utils/check_error.h"
 #include "utils/config/config.h"
 #include "utils/config/endpoints.h"
@@ -20,11 +20,6 @@ constexpr char kWebOption[] = "web";
 
 // The "web" option of "run"; only the exact text "true" switches the web configuration centre on.
 std::string webFlag;
-
-// The connector runs until it is stopped from outside or ends through CheckError.
-[[noreturn]] void WaitForever() {
-  for (;;) ::pause();
-}
 
 // Starts the web configuration centre on the loopback interface when the "web" option is
 // exactly "true". A failure to listen, then or later, ends the process.
@@ -44,8 +39,14 @@ std::unique_ptr<controller::WebServer> StartWebCentre(controller::PlayHooks hook
 // The start-up sequence of "run". Every failure ends the process through CheckError.
 [[noreturn]] void SetupApp() {
   utils::CheckError(config::LoadConfig(""));
-  auto web_centre = StartWebCentre({});
-  WaitForever();
+  store::NewGame();
+  rtgame::Game& game = *store::RTGame();
+  user::AutoLogin(config::APIUrl, [&game] { game.Login(); });
+  auto web_centre = StartWebCentre(
+      {.LoadGTP = [&game] { (void)game.LoadGTP(); }, .Login = [&game] { game.Login(); }});
+  // The play client lives as long as the process: the connector runs until it is stopped from
+  // outside or ends through CheckError.
+  for (;;) game.Wait();
 }
 
 int WriteDefaultConfig(const cli::Invocation&) {
