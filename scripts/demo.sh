@@ -4,6 +4,7 @@
 # instances in their own working directories under demo-run/, waits for the first game to end,
 # prints its final board and result, and stops every process it started.
 # Exit status 0 when a game ended; 1 when it could not get that far (the reason is printed).
+# With an installed and built tree it takes about a minute.
 # PRESET picks the build (default dev); ORVEX_BIN runs another program in place of the build's.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,6 +47,18 @@ start_group() {
 
 admin() { node "$sim_dir/src/admin_cli.js" "$@"; }
 
+# One plain sentence on who won a finished game, from the game file the simulator wrote.
+winner() {
+  node -e '
+    const game = require(process.argv[1]);
+    const {result, endedBy, areaScore} = game.result;
+    const names = {1: `black (${game.black.name}, X)`, [-1]: `white (${game.white.name}, O)`};
+    const how = endedBy === "give_up" ? "by resignation" :
+        `by ${Math.abs(areaScore)} points on the count after an engine passed`;
+    console.log(result === 0 ? "the game is a draw" : `${names[result]} wins ${how}`);
+  ' "$1"
+}
+
 fail() {
   say "$*"
   ((${#pids[@]})) || exit 1
@@ -61,10 +74,10 @@ fail() {
 
 say "installing what is missing"
 scripts/install-deps.sh
-say "building (preset $preset)"
+say "building orvex (preset $preset)"
 cmake --preset "$preset" >/dev/null
-cmake --build --preset "$preset" || fail "the build failed"
-[ -x "$binary" ] || fail "no program at $binary: this build has no play client yet, so there is nothing to run against the simulator"
+cmake --build --preset "$preset" --target orvex || fail "the build failed"
+[ -x "$binary" ] || fail "no program at $binary"
 
 rm -rf "$demo"
 mkdir -p "$demo/results"
@@ -111,8 +124,10 @@ while :; do
 done
 
 room=${stage#finished }
+say "the game ended after ${elapsed}s"
 echo
 admin show "$room"
 echo
-say "game record and result: $demo/results/game-$room.sgf and .json"
+say "$(winner "$demo/results/game-$room.json")"
+say "game record: $demo/results/game-$room.sgf (and .json)"
 say "logs: $demo/simulator.log, $demo/player-a/orvex.log, $demo/player-b/orvex.log"
