@@ -112,7 +112,7 @@ TEST_F(ConnectionTest, EventsOfAReplacedConnectionDoNotCloseTheNewOne) {
   first->Raise("error");
   ASSERT_TRUE(recorder_.WaitForLinks(2));
   ASSERT_TRUE(recorder_.Latest()->WaitForSent(1));
-  first->Raise("disconnection");
+  ASSERT_TRUE(first->Raise("disconnection"));
   // A redial would follow within one period; give it several.
   std::this_thread::sleep_for(second_ * 20);
   EXPECT_EQ(recorder_.Links().size(), 2u);
@@ -128,8 +128,8 @@ TEST_F(ConnectionTest, UnreachableServerIsRetriedOncePerPeriodWithOneLineEach) {
   ASSERT_TRUE(recorder_.WaitForLinks(2));
   ASSERT_TRUE(recorder_.Latest()->WaitForSent(1));
   EXPECT_EQ(recorder_.Latest()->SentEvents().front().event, "login");
-  // The replaced connection is destroyed once its handlers are done.
-  EXPECT_TRUE(recorder_.Links().front()->Closed());
+  // The replaced connection has ended and none of its handlers runs: it is destroyed.
+  EXPECT_TRUE(recorder_.Links().front()->Gone());
 }
 
 TEST_F(ConnectionTest, DestroyingThePlayClientEndsAHandlerThatIsWaiting) {

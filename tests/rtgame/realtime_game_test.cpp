@@ -100,6 +100,9 @@ TEST_F(RealServerTest, DestroyingThePlayClientEndsAWaitingHandlerAndEveryThread)
   utils::Json info = NineByNine();
   info["status"] = 1;  // "ready" would follow after three hours
   ASSERT_TRUE(socketio_->Send(R"(42["waiting",{"room":57}])"));
+  // Events run in tasks of their own: the room must be entered before its "init" arrives.
+  ASSERT_TRUE(
+      ServerSees(1, R"(42["entry_room",{"hall":"1","platform":4,"room":"57","user_id":815}])"));
   ASSERT_TRUE(
       socketio_->Send("42[\"init\"," + utils::JsonText(utils::Json{{"game_info", info}}) + "]"));
   ASSERT_TRUE(output_.WaitForLog("sending ready to server"));
