@@ -47,7 +47,9 @@ TEST(Startup, ConfigThenRunInAnEmptyDirectoryServesThePage) {
   ProgramResult second = RunProgram(ORVEX_BINARY, {"orvex", "run"}, dir.path());
   EXPECT_EQ(second.status, 1);
   EXPECT_EQ(second.out, "true\n");
-  EXPECT_EQ(second.err, "ERROR:listen tcp 127.0.0.1:8081: Address already in use \n");
+  // The play client's start-up lines come first.
+  EXPECT_THAT(second.err,
+              ::testing::HasSubstr("ERROR:listen tcp 127.0.0.1:8081: Address already in use \n"));
 }
 
 }  // namespace
