@@ -1,7 +1,6 @@
 // The play client over the real Socket.IO client against a real Socket.IO 4 server: what the
 // server sees on the wire.
 
-#include <dirent.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -9,21 +8,15 @@
 
 #include "play_fixture.h"
 #include "socketio_test_server.h"
+#include "support/threads.h"
 
 namespace orvex::rtgame::testing {
 namespace {
 
 using orvex::testing::SocketIoTestServer;
+using orvex::testing::ThreadCount;
 using ::testing::Contains;
 using ::testing::Not;
-
-int ThreadCount() {
-  int count = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.' ? 1 : 0;
-  closedir(tasks);
-  return count;
-}
 
 class RealServerTest : public PlayTest {
  protected:
