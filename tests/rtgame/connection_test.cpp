@@ -25,6 +25,7 @@ TEST(ConnectionUrl, TakesHostAndPortOfTheRealTimeUrl) {
        "ws://rt.example.com:8080/socket.io/?EIO=3&transport=websocket"},
       {"https://127.0.0.1:18081", "ws://127.0.0.1:18081/socket.io/?EIO=3&transport=websocket"},
       {"http://user@host:x1", "ws://host:80/socket.io/?EIO=3&transport=websocket"},
+      {"http://host:65535", "ws://host:65535/socket.io/?EIO=3&transport=websocket"},
   };
   for (const UrlCase& row : cases) {
     auto url = ConnectionUrlFor(row.url);
@@ -32,6 +33,7 @@ TEST(ConnectionUrl, TakesHostAndPortOfTheRealTimeUrl) {
     EXPECT_EQ(*url, row.connection) << row.url;
   }
   EXPECT_FALSE(ConnectionUrlFor("no scheme").ok());
+  EXPECT_FALSE(ConnectionUrlFor("http://host:65536").ok());
 }
 
 class ConnectionTest : public PlayTest {};
