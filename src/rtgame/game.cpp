@@ -3,6 +3,8 @@
 
 #include "rtgame/game.h"
 
+#include <algorithm>
+
 #include "rtgame/socketio/client.h"
 #include "rtgame/socketio/framing.h"
 #include "user/user.h"
@@ -21,15 +23,15 @@ std::string ConfiguredEngine() {
 }
 
 // The port of an authority's "host:port" text: 80 when there is none, when it is not a decimal
-// number, or when it is 0.
-int PortOf(std::string_view port_text) {
-  if (port_text.empty() || port_text.size() > 5) return 80;
-  int port = 0;
+// number, or when it is 0; nullopt when it is a number no port can have.
+std::optional<int> PortOf(std::string_view port_text) {
+  int64_t port = 0;
   for (char digit : port_text) {
     if (digit < '0' || digit > '9') return 80;
-    port = port * 10 + (digit - '0');
+    port = std::min<int64_t>(port * 10 + (digit - '0'), 65536);
   }
-  return port == 0 || port > 65535 ? 80 : port;
+  if (port > 65535) return std::nullopt;
+  return port == 0 ? 80 : static_cast<int>(port);
 }
 
 }  // namespace
@@ -67,7 +69,9 @@ utils::Result<std::string> ConnectionUrlFor(const std::string& url) {
     host = authority.substr(0, colon);
     port = authority.substr(colon + 1);
   }
-  return socketio::ConnectionUrl(host, PortOf(port));
+  auto port_number = PortOf(port);
+  if (!port_number) return utils::Error{"parse \"" + url + "\": invalid port"};
+  return socketio::ConnectionUrl(host, *port_number);
 }
 
 Game::Game(GameOptions options)

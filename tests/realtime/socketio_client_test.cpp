@@ -1,4 +1,3 @@
-#include <dirent.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,12 +11,14 @@
 #include "rtgame/socketio/client.h"
 #include "rtgame/socketio/framing.h"
 #include "socketio_test_server.h"
+#include "support/threads.h"
 #include "utils/json_text.h"
 
 namespace orvex::socketio {
 namespace {
 
 using orvex::testing::SocketIoTestServer;
+using orvex::testing::ThreadCount;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Eq;
@@ -61,14 +62,6 @@ class Recorder {
   std::condition_variable changed_;
   std::vector<std::string> entries_;
 };
-
-int ThreadCount() {
-  int count = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.' ? 1 : 0;
-  closedir(tasks);
-  return count;
-}
 
 class SocketIoClientTest : public ::testing::Test {
  protected:

@@ -25,6 +25,7 @@ TEST(ConnectionUrl, TakesHostAndPortOfTheRealTimeUrl) {
        "ws://rt.example.com:8080/socket.io/?EIO=3&transport=websocket"},
       {"https://127.0.0.1:18081", "ws://127.0.0.1:18081/socket.io/?EIO=3&transport=websocket"},
       {"http://user@host:x1", "ws://host:80/socket.io/?EIO=3&transport=websocket"},
+      {"http://host:65535", "ws://host:65535/socket.io/?EIO=3&transport=websocket"},
   };
   for (const UrlCase& row : cases) {
     auto url = ConnectionUrlFor(row.url);
@@ -32,6 +33,7 @@ TEST(ConnectionUrl, TakesHostAndPortOfTheRealTimeUrl) {
     EXPECT_EQ(*url, row.connection) << row.url;
   }
   EXPECT_FALSE(ConnectionUrlFor("no scheme").ok());
+  EXPECT_FALSE(ConnectionUrlFor("http://host:65536").ok());
 }
 
 class ConnectionTest : public PlayTest {};
@@ -112,7 +114,7 @@ TEST_F(ConnectionTest, EventsOfAReplacedConnectionDoNotCloseTheNewOne) {
   first->Raise("error");
   ASSERT_TRUE(recorder_.WaitForLinks(2));
   ASSERT_TRUE(recorder_.Latest()->WaitForSent(1));
-  first->Raise("disconnection");
+  ASSERT_TRUE(first->Raise("disconnection"));
   // A redial would follow within one period; give it several.
   std::this_thread::sleep_for(second_ * 20);
   EXPECT_EQ(recorder_.Links().size(), 2u);
@@ -128,8 +130,8 @@ TEST_F(ConnectionTest, UnreachableServerIsRetriedOncePerPeriodWithOneLineEach) {
   ASSERT_TRUE(recorder_.WaitForLinks(2));
   ASSERT_TRUE(recorder_.Latest()->WaitForSent(1));
   EXPECT_EQ(recorder_.Latest()->SentEvents().front().event, "login");
-  // The replaced connection is destroyed once its handlers are done.
-  EXPECT_TRUE(recorder_.Links().front()->Closed());
+  // The replaced connection has ended and none of its handlers runs: it is destroyed.
+  EXPECT_TRUE(recorder_.Links().front()->Gone());
 }
 
 TEST_F(ConnectionTest, DestroyingThePlayClientEndsAHandlerThatIsWaiting) {

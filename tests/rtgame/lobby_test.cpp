@@ -153,6 +153,9 @@ TEST_F(LobbyTest, OneMatchingLoopServesEveryReturnToTheLobby) {
   StartGame(ServingEngine());
   LogIn();
   for (int init = 0; init < 3; ++init) Deliver("init", utils::Json::object());
+  ASSERT_TRUE(output_.WaitForPrinted("send matching\n"));
+  // A loop started by a later "init" would send at once; give it time to show.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_THAT(Sent("match"),
               ElementsAre(WithEnvelope("0", {{"type", 1}, {"key", 7}, {"user_token", "tok"}})));
   EXPECT_EQ(output_.CountLog("Automatic starting matching"), 3u);

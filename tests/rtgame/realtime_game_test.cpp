@@ -1,7 +1,6 @@
 // The play client over the real Socket.IO client against a real Socket.IO 4 server: what the
 // server sees on the wire.
 
-#include <dirent.h>
 #include <gmock/gmock.h>
 
 #include <algorithm>
@@ -9,21 +8,15 @@
 
 #include "play_fixture.h"
 #include "socketio_test_server.h"
+#include "support/threads.h"
 
 namespace orvex::rtgame::testing {
 namespace {
 
 using orvex::testing::SocketIoTestServer;
+using orvex::testing::ThreadCount;
 using ::testing::Contains;
 using ::testing::Not;
-
-int ThreadCount() {
-  int count = 0;
-  DIR* tasks = opendir("/proc/self/task");
-  while (dirent* entry = readdir(tasks)) count += entry->d_name[0] != '.' ? 1 : 0;
-  closedir(tasks);
-  return count;
-}
 
 class RealServerTest : public PlayTest {
  protected:
@@ -100,6 +93,9 @@ TEST_F(RealServerTest, DestroyingThePlayClientEndsAWaitingHandlerAndEveryThread)
   utils::Json info = NineByNine();
   info["status"] = 1;  // "ready" would follow after three hours
   ASSERT_TRUE(socketio_->Send(R"(42["waiting",{"room":57}])"));
+  // Events run in tasks of their own: the room must be entered before its "init" arrives.
+  ASSERT_TRUE(
+      ServerSees(1, R"(42["entry_room",{"hall":"1","platform":4,"room":"57","user_id":815}])"));
   ASSERT_TRUE(
       socketio_->Send("42[\"init\"," + utils::JsonText(utils::Json{{"game_info", info}}) + "]"));
   ASSERT_TRUE(output_.WaitForLog("sending ready to server"));
