@@ -20,8 +20,8 @@ test('two engines play a game to its count, then start another', async (t) => {
     const score = await h.checkCountedGame(first);
     run.note(`forced count: cn ${score.cn}`);
 
-    const second = await run.game((g) => g.room !== first.room && g.status === 2 && g.handsCount > 0,
-                                  'second game under way', 60);
+    const second = await run.game(
+        (g) => g.room !== first.room && g.status === 2 && g.handsCount > 0, 'second game', 60);
     assert.deepEqual(h.playerNames(second).sort(), h.playerNames(first).sort());
     for (const name of Object.keys(ACCOUNTS)) await h.checkBackToLobby(name, first.room);
     await h.checkNoRefusals(Object.keys(ACCOUNTS));

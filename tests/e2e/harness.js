@@ -17,12 +17,14 @@ const ROOT = path.resolve(__dirname, '../..');
 const ORVEX = process.env.ORVEX_BIN || path.join(ROOT, 'build/dev/src/orvex');
 const SIMULATOR = path.join(ROOT, 'tools/platform-sim/src/main.js');
 const ADMIN = 'http://127.0.0.1:18081/admin';
-const GNUGO = '/usr/games/gnugo --mode gtp --level 0';
+// Never resigning, GNU Go ends every game by passing, that is through the forced count, whose
+// scoring request lets the scenarios compare orvex's record with the simulator's.
+const GNUGO = '/usr/games/gnugo --mode gtp --level 0 --never-resign';
 const POLL_MS = 200;
 const STOP_GRACE_MS = 3000;
 const TAIL_LINES = 25;
 // How long the scenario waits for another program to free the simulator's addresses.
-const PORTS_WAIT_SECONDS = 120;
+const PORTS_WAIT_SECONDS = 60;
 
 /** A process started in a group of its own, with its standard output and error in files. */
 class Child {
@@ -181,7 +183,9 @@ class Harness {
     for (;;) {
       const simulator = this.start('simulator', process.execPath, args, this.dir);
       const state = await this.until(() => {
-        if (!simulator.running) return simulator.stderr().includes('EADDRINUSE') ? 'taken' : 'ended';
+        if (!simulator.running) {
+          return simulator.stderr().includes('EADDRINUSE') ? 'taken' : 'ended';
+        }
         return simulator.stdout().startsWith('platform-sim ready') && 'ready';
       }, 'the simulator to listen', 10);
       if (state === 'ready') {
@@ -197,19 +201,22 @@ class Harness {
     }
   }
 
-  /** Starts `orvex run --web=false` in a directory of its own holding its config.json. */
+  /**
+   * Starts `orvex run --web=false` in a directory of its own holding its config.json. The
+   * scenario fails should it end, unless its `mustRun` is cleared.
+   */
   startOrvex(settings) {
     const dir = path.join(this.dir, `orvex-${settings.account || 'no-account'}`);
     fs.mkdirSync(dir, {recursive: true});
     fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(orvexConfig(settings)));
     const child = this.start(`orvex-${settings.account}`, ORVEX, ['run', '--web=false'], dir);
-    child.expectExit = false;
+    child.mustRun = true;
     return child;
   }
 
   /** An orvex instance or the simulator that ended although the scenario still needs it. */
   unexpectedEnd() {
-    return this.children.find((c) => !c.running && c.expectExit === false) ||
+    return this.children.find((c) => !c.running && c.mustRun) ||
         (this.simulator && !this.simulator.running ? this.simulator : null);
   }
 
@@ -223,7 +230,9 @@ class Harness {
       const result = await probe();
       if (result) return result;
       const ended = this.unexpectedEnd();
-      if (ended) throw new Error(`${ended.name} ended (${JSON.stringify(ended.exit)}) before ${what}`);
+      if (ended) {
+        throw new Error(`${ended.name} ended (${JSON.stringify(ended.exit)}) before ${what}`);
+      }
       if (Date.now() > deadline) throw new Error(`no ${what} within ${seconds} s`);
       await sleep(POLL_MS);
     }
@@ -340,13 +349,14 @@ async function checkBackToLobby(name, room) {
   const steps = [['del_my_game', room], ['leave_room', room], ['entry_room', '0']];
   let from = 0;
   for (const [event, inRoom] of steps) {
-    const at = events.findIndex((e, i) => i >= from && e.event === event && e.payload.room === inRoom);
+    const at = events.findIndex(
+        (e, i) => i >= from && e.event === event && e.payload.room === inRoom);
     assert.ok(at >= 0, `${name} sent no "${event}" for room ${inRoom} after game ${room}`);
     from = at + 1;
   }
 }
 
 module.exports = {
-  GNUGO, admin, runScenario, sgfMoves, received, sent, refusals, playerNames, sleep,
-  checkCountedGame, checkNoRefusals, checkBackToLobby,
+  admin, runScenario, received, sent, playerNames, checkCountedGame, checkNoRefusals,
+  checkBackToLobby,
 };

@@ -20,23 +20,26 @@ function answer(run, name, accept = () => true) {
 test('invitations are filtered in mode 2 and requests in the game are answered', async (t) => {
   await h.runScenario(t, 'invitations', async (run) => {
     await run.startSimulator(ACCOUNTS);
-    const invited = run.startOrvex({account: INVITED, password: ACCOUNTS[INVITED], game: {mode: 2}});
-    const creator = run.startOrvex({account: CREATOR, password: ACCOUNTS[CREATOR], game: {mode: 0}});
+    const start = (account, mode) =>
+      run.startOrvex({account, password: ACCOUNTS[account], game: {mode}});
+    const invited = start(INVITED, 2);
+    const creator = start(CREATOR, 0);
     await run.until(() => invited.stderr().includes('Open automatically accept the invitation') &&
                         creator.stderr().includes('current mode is close'),
                     'both players in the lobby in their modes', 30);
 
-    const tooLong = await h.admin.post('invitations', {creator: CREATOR, to: INVITED, regular_time: 7201});
+    const invite = (rule) => h.admin.post('invitations', {creator: CREATOR, to: INVITED, ...rule});
+    const tooLong = await invite({regular_time: 7201});
     assert.equal(tooLong.notified, true);
     await answer(run, 'refuse_invite', (e) => e.payload.rule_id === tooLong.id);
     assert.match(invited.stderr(), /此邀请为主时间超过2个小时，拒绝邀请/);
 
-    const fair = await h.admin.post('invitations', {creator: CREATOR, to: INVITED, regular_time: 7200});
+    const fair = await invite({regular_time: 7200});
     await answer(run, 'invite', (e) => e.payload.rule_id === fair.id);
     const states = Object.fromEntries((await h.admin.invitations()).map((i) => [i.id, i.state]));
     assert.deepEqual(states, {[tooLong.id]: 'refused', [fair.id]: 'accepted'});
 
-    const playing = await run.game((g) => g.status === 2 && g.handsCount >= 2, 'the invited game', 30);
+    const playing = await run.game((g) => g.status === 2 && g.handsCount >= 2, 'invited game', 30);
     const role = playing.black.name === INVITED ? 1 : -1;
     const requests = [
       ['gg_undo', {}], ['draw', {}],
@@ -51,10 +54,12 @@ test('invitations are filtered in mode 2 and requests in the game are answered',
     await answer(run, 'area_scoring', (e) => e.payload.type === 1);
     await answer(run, 'area', (e) => e.payload.type === 3);
     const events = await h.admin.events(INVITED);
-    const answers = ['gg_undo', 'draw', 'area_scoring', 'area'].map((e) => h.received(events, e).length);
+    const answers = ['gg_undo', 'draw', 'area_scoring', 'area'].map(
+        (name) => h.received(events, name).length);
     assert.deepEqual(answers, [1, 1, 1, 1], 'one answer per request');
 
-    const game = await run.game((g) => g.room === playing.room && g.status === 3, 'end of the game', 150);
+    const game = await run.game((g) => g.room === playing.room && g.status === 3,
+                                'end of the game', 150);
     run.note(`game ${game.room}: ${game.handsCount} moves, ${game.result.resultDesc}`);
     await h.checkCountedGame(game);
     await h.checkNoRefusals(Object.keys(ACCOUNTS));

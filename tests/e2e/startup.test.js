@@ -13,11 +13,13 @@ test('orvex run logs in, gets "userinfo" and enters the lobby', async (t) => {
   await h.runScenario(t, 'startup_login', async (run) => {
     await run.startSimulator(ACCOUNTS);
     const orvex = run.startOrvex({account: 'iota', password: 'iota-pw', gtp: '', game: {mode: 0}});
-    const entered = await run.until(async () => h.received(await h.admin.events('iota'), 'entry_room')
-        .find((e) => e.payload.room === '0'), '"entry_room" of the lobby', 20);
+    const lobbyEntry = async () => h.received(await h.admin.events('iota'), 'entry_room')
+        .find((e) => e.payload.room === '0');
+    const entered = await run.until(lobbyEntry, '"entry_room" of the lobby', 20);
     assert.equal(entered.problem, undefined);
     const events = await h.admin.events('iota');
-    const names = (direction) => events.filter((e) => e.direction === direction).map((e) => e.event);
+    const names = (direction) =>
+      events.filter((e) => e.direction === direction).map((e) => e.event);
     assert.deepEqual(names('received'), ['login', 'entry_room']);
     assert.deepEqual(names('sent'), ['userinfo', 'init']);
     await run.until(() => orvex.stderr().includes('current mode is close'), 'the lobby mode', 10);
@@ -41,7 +43,7 @@ for (const {name, password, message} of REFUSED_LOGINS) {
     await h.runScenario(t, 'startup_refused', async (run) => {
       await run.startSimulator(ACCOUNTS);
       const orvex = run.startOrvex({account: 'iota', password, gtp: '', game: {mode: 0}});
-      orvex.expectExit = true;
+      orvex.mustRun = false;
       const exit = await orvex.exited;
       assert.deepEqual(exit, {code: 1, signal: null});
       const entry = `ERROR:Error: ${message}\n \n`;
