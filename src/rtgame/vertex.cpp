@@ -1,0 +1,16 @@
+#include "rtgame/vertex.h"
+
+namespace orvex::rtgame {
+
+std::string Vertex(const sgf::Stone& point, int32_t size) {
+  if (point.X == -1 || point.Y == -1) return "pass";
+  return sgf::IntToAIChar(point.X) + std::to_string(int64_t{size} - point.Y);
+}
+
+std::string ColourWord(int32_t colour) {
+  if (colour == sgf::B) return "B";
+  if (colour == sgf::W) return "W";
+  return "";
+}
+
+}  // namespace orvex::rtgame

@@ -1,0 +1,180 @@
+#include <gmock/gmock.h>
+
+#include <fstream>
+#include <future>
+#include <thread>
+
+#include "play_fixture.h"
+
+namespace orvex::rtgame::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+
+TEST(ConnectionUrl, TakesHostAndPortOfTheRealTimeUrl) {
+  struct UrlCase {
+    const char* url;
+    const char* connection;
+  };
+  const UrlCase cases[] = {
+      {"http://rt.example.com", "ws://rt.example.com:80/socket.io/?EIO=3&transport=websocket"},
+      {"http://rt.example.com:0", "ws://rt.example.com:80/socket.io/?EIO=3&transport=websocket"},
+      {"http://rt.example.com:8080/any/path",
+       "ws://rt.example.com:8080/socket.io/?EIO=3&transport=websocket"},
+      {"https://127.0.0.1:18081", "ws://127.0.0.1:18081/socket.io/?EIO=3&transport=websocket"},
+      {"http://user@host:x1", "ws://host:80/socket.io/?EIO=3&transport=websocket"},
+  };
+  for (const UrlCase& row : cases) {
+    auto url = ConnectionUrlFor(row.url);
+    ASSERT_TRUE(url.ok()) << row.url;
+    EXPECT_EQ(*url, row.connection) << row.url;
+  }
+  EXPECT_FALSE(ConnectionUrlFor("no scheme").ok());
+}
+
+class ConnectionTest : public PlayTest {};
+
+TEST_F(ConnectionTest, HandlersAreInPlaceBeforeTheConnectionStarts) {
+  StartGame(ServingEngine());
+  EXPECT_TRUE(Link().Started());
+  EXPECT_THAT(recorder_.DialedUrls(),
+              ElementsAre("ws://127.0.0.1:18081/socket.io/?EIO=3&transport=websocket"));
+  EXPECT_EQ(output_.CountLog("on connect,client_id is sid-1"), 1u);
+  for (const char* event : {"userinfo", "init", "update_game", "move", "waiting", "gg_undo", "draw",
+                            "area_scoring"}) {
+    EXPECT_TRUE(Link().Deliver(event, {{"unknown", 1}})) << event;
+  }
+  EXPECT_TRUE(Link().DeliverTexts("notice", {}));
+}
+
+TEST_F(ConnectionTest, EnvelopeCarriesHallRoomUserAndPlatformInKeyOrder) {
+  StartGame(ServingEngine());
+  EnterRoom(57);
+  game_->Ready();
+  game_->DeleteMyGame("99");
+  EXPECT_THAT(Sent("ready"), ElementsAre(R"({"hall":"1","platform":4,"room":"57","user_id":815})"));
+  EXPECT_THAT(Sent("del_my_game"),
+              ElementsAre(R"({"hall":"1","platform":4,"room":"99","user_id":815})"));
+  EXPECT_EQ(game_->Room(), "57");
+}
+
+TEST_F(ConnectionTest, LoginWaitsForTheFirstConnection) {
+  config_.GTPPath = ServingEngine();
+  SetConfig(config_);
+  auto game = NewGame("http://127.0.0.1:18081", Options());
+  ASSERT_TRUE(game.ok()) << game.error().text;
+  game_ = std::move(*game);
+  auto login = std::async(std::launch::async, [this] { game_->Login(); });
+  EXPECT_EQ(login.wait_for(second_ * 10), std::future_status::timeout);
+  EXPECT_THAT(Sent("login"), IsEmpty());
+  Link().Raise("connection");
+  login.get();
+  EXPECT_THAT(Sent("login"), ElementsAre(R"({"hall":"1","token":"tok"})"));
+  game_->Login();
+  EXPECT_EQ(Sent("login").size(), 2u);
+}
+
+TEST_F(ConnectionTest, LostConnectionIsRedialledAndLoggedInAgain) {
+  StartGame(ServingEngine());
+  EnterRoom(57);
+  auto first = recorder_.Latest();
+  first->Raise("disconnection");
+  ASSERT_TRUE(recorder_.WaitForLinks(2));
+  auto second = recorder_.Latest();
+  ASSERT_TRUE(second->WaitForSent(1));
+  EXPECT_EQ(second->SentEvents().front(), (SentEvent{"login", R"({"hall":"1","token":"tok"})"}));
+  EXPECT_EQ(output_.CountLog("on disconnect"), 1u);
+
+  ASSERT_TRUE(second->Deliver("userinfo", {{"user_name", "机器人"}, {"user_id", 815}}));
+  EXPECT_EQ(second->SentEvents().back(), (SentEvent{"entry_room", WithEnvelope("57")}));
+  EXPECT_EQ(output_.CountLog(
+                "The successful connection of the instant game server，your name is:机器人"),
+            1u);
+  EXPECT_EQ(game_->UserInfo.GetString("user_name"), "机器人");
+}
+
+TEST_F(ConnectionTest, ErrorEventClosesTheOldConnectionBeforeTheRedial) {
+  StartGame(ServingEngine());
+  auto first = recorder_.Latest();
+  first->Raise("error");
+  ASSERT_TRUE(recorder_.WaitForLinks(2));
+  EXPECT_TRUE(first->Closed());
+  EXPECT_FALSE(recorder_.Latest()->Closed());
+  EXPECT_EQ(output_.CountLog("on error"), 1u);
+}
+
+TEST_F(ConnectionTest, EventsOfAReplacedConnectionDoNotCloseTheNewOne) {
+  StartGame(ServingEngine());
+  auto first = recorder_.Latest();
+  first->Raise("error");
+  ASSERT_TRUE(recorder_.WaitForLinks(2));
+  ASSERT_TRUE(recorder_.Latest()->WaitForSent(1));
+  first->Raise("disconnection");
+  // A redial would follow within one period; give it several.
+  std::this_thread::sleep_for(second_ * 20);
+  EXPECT_EQ(recorder_.Links().size(), 2u);
+  EXPECT_FALSE(recorder_.Latest()->Closed());
+}
+
+TEST_F(ConnectionTest, UnreachableServerIsRetriedOncePerPeriodWithOneLineEach) {
+  StartGame(ServingEngine());
+  recorder_.Refuse(true);
+  recorder_.Latest()->Raise("disconnection");
+  ASSERT_TRUE(output_.WaitForPrinted("connection refused\n", 3));
+  recorder_.Refuse(false);
+  ASSERT_TRUE(recorder_.WaitForLinks(2));
+  ASSERT_TRUE(recorder_.Latest()->WaitForSent(1));
+  EXPECT_EQ(recorder_.Latest()->SentEvents().front().event, "login");
+  // The replaced connection is destroyed once its handlers are done.
+  EXPECT_TRUE(recorder_.Links().front()->Closed());
+}
+
+TEST_F(ConnectionTest, DestroyingThePlayClientEndsAHandlerThatIsWaiting) {
+  second_ = std::chrono::hours(1);
+  StartGame(ServingEngine());
+  utils::Json info = NineByNine();
+  info["status"] = 1;  // "ready" follows after a pause of three hours
+  std::jthread init([this, info] { InitGame(info); });
+  ASSERT_TRUE(output_.WaitForLog("sending ready to server"));
+  game_.reset();
+  init.join();
+  EXPECT_THAT(Sent("ready"), IsEmpty());
+  EXPECT_TRUE(recorder_.Latest()->Gone());
+}
+
+TEST_F(ConnectionTest, NewGameReportsAnEngineThatCannotStart) {
+  config_.GTPPath = PathOf("no-such-engine");
+  SetConfig(config_);
+  auto game = NewGame("http://127.0.0.1:18081", Options());
+  ASSERT_FALSE(game.ok());
+  EXPECT_THAT(recorder_.DialedUrls(), IsEmpty());
+  EXPECT_EQ(output_.CountLog("loading gtp"), 1u);
+}
+
+TEST_F(ConnectionTest, NewGameReportsAFailedDial) {
+  config_.GTPPath = ServingEngine();
+  SetConfig(config_);
+  recorder_.Refuse(true);
+  auto game = NewGame("http://127.0.0.1:18081", Options());
+  ASSERT_FALSE(game.ok());
+  EXPECT_EQ(game.error().text, "connection refused");
+}
+
+TEST_F(ConnectionTest, ReplacedEngineIsStopped) {
+  // The shell notes when its engine has ended.
+  WriteFile("engine.sh", std::string(FAKE_ENGINE_PATH) + " " +
+                             WriteFile("script", "read\nout = 2\\n\\n\nwait-eof\n") +
+                             "\necho ended >> " + PathOf("ended") + "\n");
+  StartGame("/bin/sh " + PathOf("engine.sh"));
+  ASSERT_TRUE(game_->LoadGTP().ok());
+  EXPECT_EQ(output_.CountLog("loaded gtp success"), 2u);
+  std::ifstream ended(PathOf("ended"));
+  std::string line;
+  EXPECT_TRUE(std::getline(ended, line));
+  EXPECT_EQ(line, "ended");
+}
+
+}  // namespace
+}  // namespace orvex::rtgame::testing

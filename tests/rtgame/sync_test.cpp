@@ -1,0 +1,185 @@
+#include <gmock/gmock.h>
+
+#include "play_fixture.h"
+
+namespace orvex::rtgame::testing {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::ElementsAreArray;
+using ::testing::IsEmpty;
+
+class SyncTest : public PlayTest {};
+
+TEST_F(SyncTest, InitReplaysHandicapStonesAsMovesAnsweredByWhitePasses) {
+  StartGame(ServingEngine());
+  utils::Json info = NineByNine();
+  info["sgf"] = "(;SZ[19]KM[0.5]HA[2]AB[pd][dp];W[qp];B[tt];W[dd])";
+  info["boardSize"] = 19;
+  info["status"] = 2;
+  info["role"] = -1;
+  info["curColor"] = 1;
+  InitGame(info);
+
+  EXPECT_THAT(EngineCommands(), ElementsAre("protocol_version", "clear_board", "boardsize 19",
+                                            "play black q16", "play white pass", "play black d4",
+                                            "play white pass", "play white r4", "play black pass",
+                                            "play white d16", "known_command kgs-time_settings",
+                                            "time_settings 600 25 1"));
+  EXPECT_EQ(output_.CountLog("time_settings is 600 25 1"), 1u);
+}
+
+struct ClockCase {
+  const char* name;
+  int black_read_time;
+  int read_sec_time;
+  int64_t main_time_cap;
+  int64_t byo_yomi_cap;
+  const char* command;
+};
+
+TEST_F(SyncTest, ClockTakesTheGamesTimesCappedByTheConfiguration) {
+  const ClockCase cases[] = {
+      {"byo-yomi less five", 600, 30, -1, -1, "time_settings 600 25 1"},
+      {"byo-yomi cap below", 600, 30, -1, 20, "time_settings 600 20 1"},
+      {"byo-yomi cap above", 600, 30, -1, 40, "time_settings 600 25 1"},
+      {"five second period", 600, 5, -1, -1, "time_settings 600 0 1"},
+      {"four second period stays", 600, 4, -1, -1, "time_settings 600 4 1"},
+      {"main time cap below", 600, 30, 300, -1, "time_settings 300 25 1"},
+      {"main time cap above", 600, 30, 900, -1, "time_settings 600 25 1"},
+      {"main time cap zero", 600, 30, 0, -1, "time_settings 0 25 1"},
+  };
+  StartGame(ServingEngine());
+  EnterRoom(57);
+  std::vector<std::string> expected;
+  for (const ClockCase& row : cases) {
+    config_.Game.MainTime = row.main_time_cap;
+    config_.Game.ByoYomiTime = row.byo_yomi_cap;
+    SetConfig(config_);
+    utils::Json info = NineByNine();
+    info["role"] = -1;  // never the engine's turn, so the engine only gets the set-up
+    info["blackReadTime"] = row.black_read_time;
+    info["readSecTime"] = row.read_sec_time;
+    Deliver("init", {{"game_info", info}});
+    expected.push_back(row.command);
+  }
+  std::vector<std::string> clocks;
+  for (const std::string& command : EngineCommands()) {
+    if (command.starts_with("time_settings")) clocks.push_back(command);
+  }
+  EXPECT_THAT(clocks, ElementsAreArray(expected));
+}
+
+TEST_F(SyncTest, EngineThatKnowsKgsTimeSettingsGetsByoYomiPeriods) {
+  StartGame(ServingEngine("answer known_command = true\\n\\n"));
+  utils::Json info = NineByNine();
+  info["role"] = -1;
+  info["readSecLimit"] = 3;
+  InitGame(info);
+  EXPECT_EQ(EngineCommands().back(), "kgs-time_settings byoyomi 600 25 3");
+  EXPECT_EQ(output_.CountLog("kgs-time_settings is 600 25 3"), 1u);
+}
+
+TEST_F(SyncTest, GameNotStartedIsAnsweredWithReadyAfterTheSetUp) {
+  StartGame(ServingEngine());
+  utils::Json info = NineByNine();
+  info["status"] = 1;
+  InitGame(info);
+  EXPECT_THAT(SentNames(), ElementsAre("entry_room", "ready"));
+  EXPECT_EQ(Sent("ready").front(), WithEnvelope("57"));
+  EXPECT_EQ(output_.CountLog("sending ready to server"), 1u);
+}
+
+TEST_F(SyncTest, FirstMoveIsStartedByAnUpdateOnlyBeforeAnyMove) {
+  StartGame(ServingEngine("moves c3 d4"));
+  utils::Json info = NineByNine();
+  info["role"] = -1;  // the init itself starts nothing
+  InitGame(info);
+  ASSERT_THAT(Sent("gen_move"), IsEmpty());
+
+  Deliver("update_game", {{"role", 1}, {"curColor", 1}, {"handsCount", 5}});
+  EXPECT_THAT(Sent("gen_move"), IsEmpty());
+
+  Deliver("update_game", {{"handsCount", 0}});
+  EXPECT_THAT(Sent("gen_move"),
+              ElementsAre(WithEnvelope("57", {{"move", {{"x", 2}, {"y", 6}, {"c", "1"}, {"mcnt", 1}}}})));
+}
+
+TEST_F(SyncTest, InitInTheMiddleOfAGameStartsTheMoveWhenTheRecordSaysItIsOurs) {
+  StartGame(ServingEngine("moves e5"));
+  utils::Json info = NineByNine();
+  info["sgf"] = "(;SZ[9];B[cc];W[gg])";
+  info["handsCount"] = 2;
+  InitGame(info);
+  EXPECT_THAT(Sent("gen_move"),
+              ElementsAre(WithEnvelope("57", {{"move", {{"x", 4}, {"y", 4}, {"c", "1"}, {"mcnt", 3}}}})));
+
+  // The same information with the record showing white to move starts nothing.
+  info["sgf"] = "(;SZ[9];B[cc])";
+  Deliver("init", {{"game_info", info}});
+  EXPECT_EQ(Sent("gen_move").size(), 1u);
+}
+
+TEST_F(SyncTest, WelcomeIsSentOnEverySynchronisationAtTheFirstMove) {
+  config_.Welcome = "你好";
+  StartGame(ServingEngine());
+  Route("/comment/add", Envelope({{"Status", 1200}}));
+  utils::Json info = NineByNine();
+  info["role"] = -1;
+  info["handsCount"] = 1;
+  InitGame(info);
+  Deliver("update_game", {{"blackIsOff", 0}});
+  const std::string chat = WithEnvelope("57", {{"user_name", "白棋"}, {"content", "你好"}});
+  EXPECT_THAT(Sent("chat"), ElementsAre(chat, chat));
+}
+
+TEST_F(SyncTest, PresenceCheckIsAskedOnlyWhenOurColourIsAway) {
+  StartGame(ServingEngine());
+  utils::Json info = NineByNine();
+  info["role"] = -1;
+  InitGame(info);
+  Deliver("update_game", {{"blackIsOff", 1}});
+  EXPECT_THAT(Sent("check_status"), IsEmpty());
+  Deliver("update_game", {{"whiteIsOff", 1}});
+  EXPECT_THAT(Sent("check_status"), ElementsAre(WithEnvelope("57")));
+}
+
+TEST_F(SyncTest, FinishedGameIsDeletedLeftAndTheLobbyEnteredAfterTheLogin) {
+  config_.User = {"player", "secret", 1, "tok", 815};
+  StartGame(ServingEngine());
+  WriteConfigFile();
+  Route("/authorize/byaccount", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("usertoken", "fresh");
+    response.set_content(R"({"Status":1200,"Result":816})", "application/json");
+  });
+  utils::Json info = NineByNine();
+  info["role"] = -1;
+  InitGame(info);
+
+  Deliver("update_game", {{"status", 3}, {"resultDesc", "黑中盘胜"}});
+
+  EXPECT_THAT(SentNames(), ElementsAre("entry_room", "del_my_game", "leave_room", "entry_room"));
+  EXPECT_EQ(Sent("del_my_game").front(), WithEnvelope("57"));
+  EXPECT_EQ(Sent("leave_room").front(), WithEnvelope("57"));
+  // After the login the envelope carries the new user id.
+  EXPECT_EQ(Sent("entry_room").back(),
+            R"({"hall":"1","platform":4,"room":"0","user_id":816})");
+  EXPECT_EQ(game_->Room(), "0");
+  EXPECT_TRUE(game_->GameInfo.Snapshot().empty());
+  EXPECT_EQ(RequestsTo("/authorize/byaccount").size(), 1u);
+  EXPECT_EQ(output_.CountLog("Game Over，Exit Room ：57 Result:黑中盘胜"), 1u);
+}
+
+TEST_F(SyncTest, FinishedGameWithoutAutomaticLoginStaysQuietInTheLobby) {
+  StartGame(ServingEngine());
+  WriteConfigFile();
+  utils::Json info = NineByNine();
+  info["role"] = -1;
+  InitGame(info);
+  Deliver("update_game", {{"status", 3}});
+  EXPECT_THAT(SentNames(), ElementsAre("entry_room", "del_my_game", "leave_room"));
+  EXPECT_EQ(game_->Room(), "0");
+}
+
+}  // namespace
+}  // namespace orvex::rtgame::testing
