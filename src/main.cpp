@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "cli/app.h"
+#include "store/store.h"
+#include "user/user.h"
 #include "utils/check_error.h"
 #include "utils/config/config.h"
+#include "utils/config/endpoints.h"
 #include "utils/log.h"
 
 namespace orvex {
@@ -20,12 +23,15 @@ std::string webFlag;
 
 // The connector runs until it is stopped from outside or ends through CheckError.
 [[noreturn]] void WaitForever() {
+  store::RTGame()->Wait();
   for (;;) ::pause();
 }
 
 // The start-up sequence of "run". Every failure ends the process through CheckError.
 [[noreturn]] void SetupApp() {
   utils::CheckError(config::LoadConfig(""));
+  store::NewGame();
+  user::AutoLogin(config::APIUrl, [] { store::RTGame()->Login(); });
   WaitForever();
 }
 
