@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <iostream>
 #include <string>
 #include <vector>
@@ -21,18 +19,15 @@ constexpr char kWebOption[] = "web";
 // The "web" option of "run"; only the exact text "true" switches the web configuration centre on.
 std::string webFlag;
 
-// The connector runs until it is stopped from outside or ends through CheckError.
-[[noreturn]] void WaitForever() {
-  store::RTGame()->Wait();
-  for (;;) ::pause();
-}
-
 // The start-up sequence of "run". Every failure ends the process through CheckError.
 [[noreturn]] void SetupApp() {
   utils::CheckError(config::LoadConfig(""));
   store::NewGame();
   user::AutoLogin(config::APIUrl, [] { store::RTGame()->Login(); });
-  WaitForever();
+  // The web configuration centre starts here when webFlag is "true".
+  // The play client lives as long as the process: the connector runs until it is stopped from
+  // outside or ends through CheckError.
+  for (;;) store::RTGame()->Wait();
 }
 
 int WriteDefaultConfig(const cli::Invocation&) {

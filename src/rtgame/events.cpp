@@ -71,8 +71,7 @@ void Game::listen(socketio::Connection& connection, const std::shared_ptr<LinkSt
     OnNotice(payload);
   });
   on_message("init", [this](const utils::Message& payload) { OnInit(payload); });
-  on_message("update_game",
-             [this](const utils::Message& payload) { checkStatus(payload, false); });
+  on_message("update_game", [this](const utils::Message& payload) { checkStatus(payload, false); });
   on_message("move", [this](const utils::Message& payload) { OnMove(payload); });
   on_message("waiting", [this](const utils::Message& payload) { OnWaiting(payload); });
   on_message("gg_undo", [this](const utils::Message&) { RefuseUndo(); });
@@ -83,7 +82,6 @@ void Game::listen(socketio::Connection& connection, const std::shared_ptr<LinkSt
 void Game::OnUserInfo(const utils::Message& payload) {
   UserInfo.BatchSet(payload);
   isLogin_ = true;
-  Notify();
   utils::Log("The successful connection of the instant game server，your name is:" +
              UserInfo.GetString("user_name"));
   EntryRoom(Room());

@@ -77,7 +77,6 @@ Game::Game(GameOptions options)
 
 Game::~Game() {
   stop_.request_stop();
-  Notify();
   watcher_ = {};
   matcher_ = {};
   // A handler waiting for the engine gets its answer (a failure) once the engine is stopped.
@@ -205,7 +204,9 @@ void Game::Login() {
   Emit("login", utils::Message{{"hall", Hall}, {"token", user::GetToken()}});
 }
 
-void Game::Wait() { WaitUntil([] { return false; }); }
+void Game::Wait() {
+  WaitUntil([] { return false; });
+}
 
 void Game::Exit() {
   if (!isConnection_) return;
@@ -220,10 +221,8 @@ void Game::Emit(const std::string& event, const utils::Message& payload) {
 }
 
 void Game::_sendData(const std::string& event, const utils::Message& args) {
-  utils::Message message{{"hall", Hall},
-                         {"room", Room()},
-                         {"user_id", user::GetUserId()},
-                         {"platform", kPlatform}};
+  utils::Message message{
+      {"hall", Hall}, {"room", Room()}, {"user_id", user::GetUserId()}, {"platform", kPlatform}};
   for (const auto& [key, value] : args.items()) message[key] = value;
   Emit(event, message);
 }
@@ -234,11 +233,8 @@ std::string Game::Room() const {
 }
 
 void Game::SetRoom(const std::string& room) {
-  {
-    std::lock_guard lock(room_mutex_);
-    room_ = room;
-  }
-  Notify();
+  std::lock_guard lock(room_mutex_);
+  room_ = room;
 }
 
 int64_t Game::MatchKey() const { return matchKey_; }
@@ -254,12 +250,10 @@ bool Game::WaitUntil(Predicate ready) {
   return state_changed_.wait(lock, stop_.get_token(), ready);
 }
 
-bool Game::Pause(std::chrono::milliseconds duration) {
+bool Game::Pause(int64_t seconds) {
   std::unique_lock lock(state_mutex_);
-  state_changed_.wait_for(lock, stop_.get_token(), duration, [] { return false; });
+  state_changed_.wait_for(lock, stop_.get_token(), options_.second * seconds, [] { return false; });
   return !stop_.stop_requested();
 }
-
-bool Game::Pause(int64_t seconds) { return Pause(options_.second * seconds); }
 
 }  // namespace orvex::rtgame

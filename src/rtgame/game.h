@@ -189,8 +189,8 @@ class Game {
   std::shared_ptr<gtp::GTPClient> Engine() const;
 
   // Waiting (game.cpp)
+  // Waits `seconds` (of options_.second each); false when the play client shuts down meanwhile.
   bool Pause(int64_t seconds);
-  bool Pause(std::chrono::milliseconds duration);
   template <typename Predicate>
   bool WaitUntil(Predicate ready);
   void Notify();
@@ -225,7 +225,8 @@ class Game {
   const GameOptions options_;
   std::stop_source stop_;
 
-  // Wakes waits when a flag or the room changes, and on shutdown.
+  // Wakes the waits for the first connection and for a lost one (isConnection, isOpen); every
+  // wait also ends on shutdown.
   mutable std::mutex state_mutex_;
   std::condition_variable_any state_changed_;
 
@@ -245,6 +246,7 @@ class Game {
   // The engine whose board holds the game of sgfTool_; another engine is brought up to date by
   // a replay before it is asked for a move.
   std::weak_ptr<gtp::GTPClient> synced_engine_;
+  // Engines in a row that ended soon after starting, and whether restarts are slowed down.
   int quick_deaths_ = 0;
   bool restarts_slowed_ = false;
 

@@ -17,8 +17,7 @@ namespace orvex::rtgame {
 
 namespace {
 
-constexpr char kThinkingBanner[] =
-    ".........................AI Thinking......................\n";
+constexpr char kThinkingBanner[] = ".........................AI Thinking......................\n";
 
 // How often an answer that is no playable move is answered by a replay and a new request before
 // the game is resigned.
@@ -46,8 +45,7 @@ bool Contains(const std::string& text, const char* word) {
 // A server coordinate truncated toward zero into the record's integer range.
 int32_t Coordinate(double value) {
   if (std::isnan(value)) return 0;
-  const double clamped = std::clamp(std::trunc(value),
-                                    double{std::numeric_limits<int32_t>::min()},
+  const double clamped = std::clamp(std::trunc(value), double{std::numeric_limits<int32_t>::min()},
                                     double{std::numeric_limits<int32_t>::max()});
   return static_cast<int32_t>(clamped);
 }
@@ -205,7 +203,8 @@ bool Game::RestartEngine(const std::string& room) {
     std::lock_guard lock(engine_mutex_);
     engine_started_ = Clock::now();
   }
-  if (auto loaded = LoadGTP(); !loaded) utils::Log("restarting the engine failed:", loaded.error().text);
+  if (auto loaded = LoadGTP(); !loaded)
+    utils::Log("restarting the engine failed:", loaded.error().text);
   return true;
 }
 
@@ -229,9 +228,8 @@ void Game::ForcedCount(const std::string& room) {
     if (!Pause(kScoreRetrySeconds[attempt]) || Room() != room) return;
   }
   if (response->Result.is_object()) response->Body = response->Result;
-  utils::Log(utils::JsonText(utils::OrderedJson{{"Status", response->Status},
-                                                {"Result", response->Result},
-                                                {"Message", response->Message}}));
+  utils::Log(utils::JsonText(utils::OrderedJson{
+      {"Status", response->Status}, {"Result", response->Result}, {"Message", response->Message}}));
   const double cn = response->GetFloat64("cn");
   if (cn > 0) {
     FinalScore({{"result", 1}, {"result_desc", "强制数子-黑胜"}});

@@ -141,14 +141,17 @@ void Game::LeaveRoom() {
   user::RetryPolicy retry;
   for (auto& wait : retry.waits) wait = options_.second * (wait / std::chrono::seconds(1));
   retry.stop = stop_.get_token();
-  user::AutoLogin(options_.endpoints.login, [this, byo_yomi] {
-    if (isMove_) {
-      // The engine may still be thinking about the finished game.
-      if (!Pause(byo_yomi)) return;
-      isMove_ = false;
-    }
-    EntryRoom("0");
-  }, retry);
+  user::AutoLogin(
+      options_.endpoints.login,
+      [this, byo_yomi] {
+        if (isMove_) {
+          // The engine may still be thinking about the finished game.
+          if (!Pause(byo_yomi)) return;
+          isMove_ = false;
+        }
+        EntryRoom("0");
+      },
+      retry);
 }
 
 }  // namespace orvex::rtgame

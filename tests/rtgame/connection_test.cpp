@@ -42,8 +42,9 @@ TEST_F(ConnectionTest, HandlersAreInPlaceBeforeTheConnectionStarts) {
   EXPECT_THAT(recorder_.DialedUrls(),
               ElementsAre("ws://127.0.0.1:18081/socket.io/?EIO=3&transport=websocket"));
   EXPECT_EQ(output_.CountLog("on connect,client_id is sid-1"), 1u);
-  for (const char* event : {"userinfo", "init", "update_game", "move", "waiting", "gg_undo", "draw",
-                            "area_scoring"}) {
+  EnterRoom(57);
+  for (const char* event :
+       {"userinfo", "init", "update_game", "move", "waiting", "gg_undo", "draw", "area_scoring"}) {
     EXPECT_TRUE(Link().Deliver(event, {{"unknown", 1}})) << event;
   }
   EXPECT_TRUE(Link().DeliverTexts("notice", {}));
@@ -89,9 +90,9 @@ TEST_F(ConnectionTest, LostConnectionIsRedialledAndLoggedInAgain) {
 
   ASSERT_TRUE(second->Deliver("userinfo", {{"user_name", "机器人"}, {"user_id", 815}}));
   EXPECT_EQ(second->SentEvents().back(), (SentEvent{"entry_room", WithEnvelope("57")}));
-  EXPECT_EQ(output_.CountLog(
-                "The successful connection of the instant game server，your name is:机器人"),
-            1u);
+  EXPECT_EQ(
+      output_.CountLog("The successful connection of the instant game server，your name is:机器人"),
+      1u);
   EXPECT_EQ(game_->UserInfo.GetString("user_name"), "机器人");
 }
 

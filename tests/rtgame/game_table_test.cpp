@@ -24,6 +24,8 @@ TEST(GameTable, MatchesTheGoldenTextWithChineseNames) {
                  {"whiteReadSecLimit", 2.0},
                  {"blackIsReadSec", 1.0},
                  {"whiteIsReadSec", 0.0}});
+  // One line of the table per line of the golden text.
+  // clang-format off
   const std::string golden =
       "=========================================GAME INFO=========================================\n"
       "Hall                                                                                       \t1       \tRoom            \t57            \n"
@@ -35,6 +37,7 @@ TEST(GameTable, MatchesTheGoldenTextWithChineseNames) {
       "Black 柯洁                                                                                 \t600(s)  \t3(times)        \tY             \n"
       "White AlphaGo                                                                              \t580(s)  \t2(times)        \tN             \n"
       "============================================END=========================================== \n";
+  // clang-format on
   EXPECT_EQ(GameInfoTable(info), golden);
 }
 
@@ -43,9 +46,9 @@ TEST(GameTable, StatusWordsAndMissingValues) {
     utils::Json status;
     const char* word;
   };
-  for (const StatusCase& row : {StatusCase{0.0, "Ready"}, StatusCase{1.0, "Ready"},
-                                StatusCase{2.0, "Active"}, StatusCase{3.0, "End"},
-                                StatusCase{nullptr, "Ready"}}) {
+  for (const StatusCase& row :
+       {StatusCase{0.0, "Ready"}, StatusCase{1.0, "Ready"}, StatusCase{2.0, "Active"},
+        StatusCase{3.0, "End"}, StatusCase{nullptr, "Ready"}}) {
     utils::InfoMap info;
     if (!row.status.is_null()) info.Set("status", row.status);
     const std::string table = GameInfoTable(info);
@@ -63,7 +66,9 @@ TEST(GameTable, DisplayWidthCountsWideCharactersTwice) {
   EXPECT_EQ(DisplayWidth("AlphaGo"), 7u);
   EXPECT_EQ(DisplayWidth("柯洁"), 4u);
   EXPECT_EQ(DisplayWidth("黑，白"), 6u);
-  EXPECT_EQ(DisplayWidth("a\xff" "b"), 3u);
+  EXPECT_EQ(DisplayWidth("a\xff"
+                         "b"),
+            3u);
 }
 
 TEST(GameTable, CellsArePaddedToTheirColumnAndSeparatedByTabs) {

@@ -74,11 +74,13 @@ TEST_F(HousekeepingTest, UndoAndDrawRequestsAreRefused) {
 }
 
 TEST_F(HousekeepingTest, GameListDeletesFinishedGamesAndEntersTheFirstUnfinishedOne) {
-  Route("/api/game.melist/1/815",
-        Envelope({{"Status", 1200},
-                  {"Result",
-                   {"not a game", {{"id", 40}, {"status", 3}}, {{"id", 41}, {"status", 4}},
-                    {{"id", "42"}, {"status", 2}}, {{"id", 43}, {"status", 1}}}}}));
+  Route("/api/game.melist/1/815", Envelope({{"Status", 1200},
+                                            {"Result",
+                                             {"not a game",
+                                              {{"id", 40}, {"status", 3}},
+                                              {{"id", 41}, {"status", 4}},
+                                              {{"id", "42"}, {"status", 2}},
+                                              {{"id", 43}, {"status", 1}}}}}));
   Deliver("userinfo", {{"user_name", "bot"}, {"user_id", 815}});
   config_.Game.Flag = 0;
   SetConfig(config_);
@@ -113,8 +115,7 @@ TEST_F(HousekeepingTest, ChatIsPostedAsACommentAndSentUnderOurName) {
               ElementsAre(WithEnvelope("57", {{"user_name", "白棋"}, {"content", "你好"}})));
   const auto comments = RequestsTo("/comment/add");
   ASSERT_EQ(comments.size(), 1u);
-  EXPECT_EQ(comments[0].body,
-            R"({"cmtType":5,"content":"你好","hand":3,"id":"1_57","type":7})");
+  EXPECT_EQ(comments[0].body, R"({"cmtType":5,"content":"你好","hand":3,"id":"1_57","type":7})");
   EXPECT_THAT(comments[0].HeaderValues("usertoken"), ElementsAre("tok"));
   EXPECT_THAT(comments[0].HeaderValues("uuid"), ElementsAre("socket_client"));
 }
@@ -122,7 +123,8 @@ TEST_F(HousekeepingTest, ChatIsPostedAsACommentAndSentUnderOurName) {
 TEST_F(HousekeepingTest, ChatIsSentWhenTheCommentCannotBePosted) {
   JoinAs(0);  // any role but white speaks as black
   game_->SendChatContent("hi", 1);
-  EXPECT_THAT(Sent("chat"), ElementsAre(WithEnvelope("57", {{"user_name", "黑棋"}, {"content", "hi"}})));
+  EXPECT_THAT(Sent("chat"),
+              ElementsAre(WithEnvelope("57", {{"user_name", "黑棋"}, {"content", "hi"}})));
 }
 
 TEST_F(HousekeepingTest, FixedChatLineGoesOutAtMovesFiveAndSixOnOurTurn) {

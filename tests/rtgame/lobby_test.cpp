@@ -37,25 +37,33 @@ TEST_F(LobbyTest, InvitationsInTheLobbyAreFiltered) {
   const InviteCase cases[] = {
       {"within every limit", utils::Json::object(), true, ""},
       {"main time two hours", {{"regular_time", 7200}}, true, ""},
-      {"main time over two hours", {{"regular_time", 7201}}, false,
+      {"main time over two hours",
+       {{"regular_time", 7201}},
+       false,
        "此邀请为主时间超过2个小时，拒绝邀请"},
       {"byo-yomi two minutes", {{"readsec_time", 120}}, true, ""},
-      {"byo-yomi over two minutes", {{"readsec_time", 121}}, false,
+      {"byo-yomi over two minutes",
+       {{"readsec_time", 121}},
+       false,
        "此邀请为对读秒时间超过2分钟，拒绝邀请"},
       {"handicap at the limit", {{"handicap", 1}}, true, ""},
       {"handicap over the limit", {{"handicap", 2}}, false, ""},
-      {"creator on the black list", {{"create_by", "u9"}}, false,
+      {"creator on the black list",
+       {{"create_by", "u9"}},
+       false,
        "甲 在邀请黑名单中，拒绝此人的邀请"},
       {"black list compares case", {{"create_by", "U9"}}, true, ""},
       {"score difference at the limit", {{"creator_score", 1300}}, true, ""},
-      {"score difference over the limit", {{"creator_score", 1300.5}}, false,
+      {"score difference over the limit",
+       {{"creator_score", 1300.5}},
+       false,
        "甲 的积分不在邀请积分差中，拒绝此邀请。"},
   };
   int number = 0;
   for (const InviteCase& row : cases) {
     SCOPED_TRACE(row.name);
-    utils::Json detail{{"regular_time", 600},   {"readsec_time", 30},  {"handicap", 0},
-                       {"create_by", "u1"},     {"creator_name", "甲"}, {"accepter_score", 1000},
+    utils::Json detail{{"regular_time", 600},  {"readsec_time", 30},   {"handicap", 0},
+                       {"create_by", "u1"},    {"creator_name", "甲"}, {"accepter_score", 1000},
                        {"creator_score", 1100}};
     detail.update(row.changes);
     const std::string id = "inv" + std::to_string(++number);
@@ -65,7 +73,8 @@ TEST_F(LobbyTest, InvitationsInTheLobbyAreFiltered) {
     const std::vector<std::string> lines = output_.LogLines();
     std::vector<std::string> logged(lines.begin() + static_cast<long>(lines_before), lines.end());
     const std::string answer = row.accepted ? "invite" : "refuse_invite";
-    EXPECT_EQ(Link().SentEvents().back(), (SentEvent{answer, WithEnvelope("0", {{"rule_id", id}})}));
+    EXPECT_EQ(Link().SentEvents().back(),
+              (SentEvent{answer, WithEnvelope("0", {{"rule_id", id}})}));
     std::vector<std::string> expected;
     if (*row.line != '\0') expected.push_back(row.line);
     expected.push_back(row.accepted ? "Automatic accept invite,invite Id: " + id
@@ -77,8 +86,8 @@ TEST_F(LobbyTest, InvitationsInTheLobbyAreFiltered) {
 TEST_F(LobbyTest, ScoreDifferenceIsNotComparedWithSectionMinusOne) {
   config_.Game.AcceptSection = -1;
   StartGame(ServingEngine());
-  Route("/get_rule/7", Envelope({{"Status", 1200},
-                                 {"Result", {{"accepter_score", 0}, {"creator_score", 5000}}}}));
+  Route("/get_rule/7",
+        Envelope({{"Status", 1200}, {"Result", {{"accepter_score", 0}, {"creator_score", 5000}}}}));
   Invite("7");
   EXPECT_THAT(Sent("invite"), ElementsAre(WithEnvelope("0", {{"rule_id", "7"}})));
 }

@@ -45,8 +45,9 @@ TEST_F(MoveCycleTest, OpponentMoveIsPlayedIntoTheEngineAndItsAnswerSent) {
   StartAsWhite(ServingEngine("moves Q16"));
   OpponentPlays(3, 3);
   EXPECT_THAT(CommandsAfterSetUp(), ElementsAre("play black d16", "genmove white"));
-  EXPECT_THAT(Sent("gen_move"), ElementsAre(WithEnvelope(
-                                    "57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
+  EXPECT_THAT(
+      Sent("gen_move"),
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
   EXPECT_EQ(game_->GameInfo.GetInt("curColor"), -1);
   EXPECT_EQ(output_.CountLog("Opponent Play: d16"), 1u);
   EXPECT_THAT(output_.LogLines(), Contains(HasSubstr("AI MOVE: Q16 Thinking Time：")));
@@ -99,8 +100,9 @@ TEST_F(MoveCycleTest, EnginePassEndsTheGameByTheScoringServicesCount) {
   size_t answered = 0;
   Route("/api/score", [&](const httplib::Request&, httplib::Response& response) {
     std::lock_guard lock(mutex);
-    response.set_content(std::string(R"({"Status":1200,"Result":)") + cases[answered++].result + "}",
-                         "application/json");
+    response.set_content(
+        std::string(R"({"Status":1200,"Result":)") + cases[answered++].result + "}",
+        "application/json");
   });
   StartAsWhite(ServingEngine("moves pass PASS Pass pass"));
   std::vector<std::string> expected;
@@ -123,8 +125,8 @@ TEST_F(MoveCycleTest, AnswerWithoutVertexLateInTheGameIsAPass) {
   Route("/api/score", Envelope({{"Status", 1200}, {"Result", {{"cn", -3.5}}}}));
   StartAsWhite(ServingEngine("moves nothing"), 58);
   OpponentPlays(3, 3);
-  EXPECT_THAT(Sent("final_score"), ElementsAre(WithEnvelope(
-                                       "57", {{"result", -1}, {"result_desc", "强制数子-白胜"}})));
+  EXPECT_THAT(Sent("final_score"),
+              ElementsAre(WithEnvelope("57", {{"result", -1}, {"result_desc", "强制数子-白胜"}})));
   EXPECT_THAT(output_.LogLines(), Contains(HasSubstr("AI MOVE: PASS Thinking Time：")));
 }
 
@@ -132,13 +134,18 @@ TEST_F(MoveCycleTest, AnswerWithoutPlayableMoveIsAskedAgainAfterAReplay) {
   // No vertex early in the game, a point off the board, then the point the opponent holds.
   StartAsWhite(ServingEngine("moves nothing z99 D16 q16"));
   OpponentPlays(3, 3);
-  EXPECT_THAT(Sent("gen_move"), ElementsAre(WithEnvelope(
-                                    "57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
-  const std::vector<std::string> replay = {"clear_board", "boardsize 19", "play black d16",
+  EXPECT_THAT(
+      Sent("gen_move"),
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
+  const std::vector<std::string> replay = {"clear_board",
+                                           "boardsize 19",
+                                           "play black d16",
                                            "known_command kgs-time_settings",
-                                           "time_settings 600 25 1", "genmove white"};
+                                           "time_settings 600 25 1",
+                                           "genmove white"};
   std::vector<std::string> expected = {"play black d16", "genmove white"};
-  for (int again = 0; again < 3; ++again) expected.insert(expected.end(), replay.begin(), replay.end());
+  for (int again = 0; again < 3; ++again)
+    expected.insert(expected.end(), replay.begin(), replay.end());
   EXPECT_EQ(CommandsAfterSetUp(), expected);
   EXPECT_EQ(output_.CountLog("the engine's answer is not a playable move:"), 3u);
 }
@@ -158,16 +165,15 @@ TEST_F(MoveCycleTest, EngineWithoutPlayableMoveAfterThreeReplaysResigns) {
 }
 
 TEST_F(MoveCycleTest, FailedScoringRequestIsRetriedThenNothingIsSent) {
-  Route("/api/score", [](const httplib::Request&, httplib::Response& response) {
-    response.status = 503;
-  });
+  Route("/api/score",
+        [](const httplib::Request&, httplib::Response& response) { response.status = 503; });
   StartAsWhite(ServingEngine("moves pass"));
   OpponentPlays(3, 3);
   EXPECT_EQ(RequestsTo("/api/score").size(), 4u);
   EXPECT_THAT(Sent("final_score"), IsEmpty());
   EXPECT_EQ(output_.CountLog("请求失败503"), 4u);
-  EXPECT_EQ(output_.CountLog("the scoring service could not count the game; no final score is sent"),
-            1u);
+  EXPECT_EQ(
+      output_.CountLog("the scoring service could not count the game; no final score is sent"), 1u);
 }
 
 TEST_F(MoveCycleTest, ScoringRequestThatRecoversIsCounted) {
@@ -181,8 +187,8 @@ TEST_F(MoveCycleTest, ScoringRequestThatRecoversIsCounted) {
   });
   StartAsWhite(ServingEngine("moves pass"));
   OpponentPlays(3, 3);
-  EXPECT_THAT(Sent("final_score"), ElementsAre(WithEnvelope(
-                                       "57", {{"result", 1}, {"result_desc", "强制数子-黑胜"}})));
+  EXPECT_THAT(Sent("final_score"),
+              ElementsAre(WithEnvelope("57", {{"result", 1}, {"result_desc", "强制数子-黑胜"}})));
 }
 
 TEST_F(MoveCycleTest, EngineThatDiesIsRestartedAndBroughtBackToTheGame) {
@@ -202,12 +208,13 @@ TEST_F(MoveCycleTest, EngineThatDiesIsRestartedAndBroughtBackToTheGame) {
               ElementsAre("protocol_version", "clear_board", "boardsize 19",
                           "known_command kgs-time_settings", "time_settings 600 25 1",
                           "play black d16", "genmove white"));
-  EXPECT_THAT(EngineCommands("second"),
-              ElementsAre("protocol_version", "clear_board", "boardsize 19", "play black d16",
-                          "known_command kgs-time_settings", "time_settings 600 25 1",
-                          "genmove white"));
-  EXPECT_THAT(Sent("gen_move"), ElementsAre(WithEnvelope(
-                                    "57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
+  EXPECT_THAT(
+      EngineCommands("second"),
+      ElementsAre("protocol_version", "clear_board", "boardsize 19", "play black d16",
+                  "known_command kgs-time_settings", "time_settings 600 25 1", "genmove white"));
+  EXPECT_THAT(
+      Sent("gen_move"),
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
   EXPECT_EQ(output_.CountLog("the engine has ended; restarting it"), 1u);
 }
 
@@ -221,12 +228,14 @@ TEST_F(MoveCycleTest, EngineThatKeepsDyingAtOnceIsRestartedOnlyOnceAMinute) {
   ASSERT_TRUE(slowed);
   std::vector<std::string> restarts;
   for (const std::string& line : output_.LogLines()) {
-    if (line.find("restarting it") != std::string::npos || line.find("once a minute") != std::string::npos) {
+    if (line.find("restarting it") != std::string::npos ||
+        line.find("once a minute") != std::string::npos) {
       restarts.push_back(line);
     }
   }
   ASSERT_GE(restarts.size(), 3u);
-  EXPECT_THAT(restarts.back(), HasSubstr("the engine ended within 10 s of starting 3 times in a row"));
+  EXPECT_THAT(restarts.back(),
+              HasSubstr("the engine ended within 10 s of starting 3 times in a row"));
   EXPECT_THAT(Sent("gen_move"), IsEmpty());
 }
 

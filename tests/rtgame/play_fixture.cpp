@@ -1,7 +1,5 @@
 #include "play_fixture.h"
 
-#include <stdlib.h>
-
 #include <fstream>
 #include <sstream>
 
@@ -93,8 +91,6 @@ PlayTest::PlayTest()
           response.status = 404;
         }
       }) {
-  std::string pattern = (std::filesystem::temp_directory_path() / "orvex-play-XXXXXX").string();
-  dir_ = ::mkdtemp(pattern.data());
   config_.User.token = "tok";
   config_.User.userId = 815;
 }
@@ -103,15 +99,16 @@ PlayTest::~PlayTest() {
   game_.reset();
   std::lock_guard lock(config::ConfigMutex());
   config::AppConfig().reset();
-  std::filesystem::remove_all(dir_);
 }
 
 std::string PlayTest::WriteFile(const std::string& name, const std::string& text) {
-  std::ofstream(PathOf(name)) << text;
+  orvex::testing::WriteFile(PathOf(name), text);
   return PathOf(name);
 }
 
-std::string PlayTest::PathOf(const std::string& name) const { return (dir_ / name).string(); }
+std::string PlayTest::PathOf(const std::string& name) const {
+  return (dir_.path() / name).string();
+}
 
 std::string PlayTest::FakeEngine(const std::string& script) {
   static int scripts = 0;
@@ -150,21 +147,20 @@ void PlayTest::SetConfig(const config::Config& config) {
 
 void PlayTest::WriteConfigFile() {
   const config::GameConfig& game = config_.Game;
-  utils::OrderedJson file{
-      {"user",
-       {{"account", config_.User.Account},
-        {"password", config_.User.Password},
-        {"auto", config_.User.Auto}}},
-      {"gtp", config_.GTPPath},
-      {"game",
-       {{"mode", game.Flag},
-        {"time_settings", game.MatchKey},
-        {"section", game.AcceptSection},
-        {"black_list", game.AcceptBlack.value_or(std::vector<std::string>{})},
-        {"main_time", game.MainTime},
-        {"handicap", game.AcceptHandicap},
-        {"byo_yomi_time", game.ByoYomiTime}}},
-      {"welcome", config_.Welcome}};
+  utils::OrderedJson file{{"user",
+                           {{"account", config_.User.Account},
+                            {"password", config_.User.Password},
+                            {"auto", config_.User.Auto}}},
+                          {"gtp", config_.GTPPath},
+                          {"game",
+                           {{"mode", game.Flag},
+                            {"time_settings", game.MatchKey},
+                            {"section", game.AcceptSection},
+                            {"black_list", game.AcceptBlack.value_or(std::vector<std::string>{})},
+                            {"main_time", game.MainTime},
+                            {"handicap", game.AcceptHandicap},
+                            {"byo_yomi_time", game.ByoYomiTime}}},
+                          {"welcome", config_.Welcome}};
   WriteFile("config.json", utils::JsonText(file));
 }
 
@@ -189,10 +185,18 @@ void PlayTest::InitGame(const utils::Json& game_info) {
 }
 
 utils::Json PlayTest::NineByNine() {
-  return {{"sgf", "(;SZ[9]KM[7.5])"}, {"boardSize", 9},     {"status", 2},
-          {"role", 1},                {"curColor", 1},      {"handsCount", 0},
-          {"blackReadTime", 600},     {"readSecTime", 30},  {"readSecLimit", 3},
-          {"blackName", "黑棋"},      {"whiteName", "白棋"}, {"room", 57}};
+  return {{"sgf", "(;SZ[9]KM[7.5])"},
+          {"boardSize", 9},
+          {"status", 2},
+          {"role", 1},
+          {"curColor", 1},
+          {"handsCount", 0},
+          {"blackReadTime", 600},
+          {"readSecTime", 30},
+          {"readSecLimit", 3},
+          {"blackName", "黑棋"},
+          {"whiteName", "白棋"},
+          {"room", 57}};
 }
 
 std::vector<std::string> PlayTest::SentNames() const {

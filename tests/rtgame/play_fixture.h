@@ -20,6 +20,7 @@
 #include "loopback_server.h"
 #include "recorder.h"
 #include "rtgame/game.h"
+#include "support/temp_dir.h"
 #include "utils/config/config.h"
 
 namespace orvex::rtgame::testing {
@@ -96,7 +97,7 @@ class PlayTest : public ::testing::Test {
   static Reply Envelope(const utils::Json& envelope);
   std::vector<orvex::testing::RecordedRequest> RequestsTo(const std::string& path) const;
 
-  std::filesystem::path dir_;
+  orvex::testing::TempDir dir_;
   Recorder recorder_;
   OutputCapture output_;
   std::chrono::milliseconds second_{10};

@@ -21,11 +21,11 @@ TEST_F(SyncTest, InitReplaysHandicapStonesAsMovesAnsweredByWhitePasses) {
   info["curColor"] = 1;
   InitGame(info);
 
-  EXPECT_THAT(EngineCommands(), ElementsAre("protocol_version", "clear_board", "boardsize 19",
-                                            "play black q16", "play white pass", "play black d4",
-                                            "play white pass", "play white r4", "play black pass",
-                                            "play white d16", "known_command kgs-time_settings",
-                                            "time_settings 600 25 1"));
+  EXPECT_THAT(EngineCommands(),
+              ElementsAre("protocol_version", "clear_board", "boardsize 19", "play black q16",
+                          "play white pass", "play black d4", "play white pass", "play white r4",
+                          "play black pass", "play white d16", "known_command kgs-time_settings",
+                          "time_settings 600 25 1"));
   EXPECT_EQ(output_.CountLog("time_settings is 600 25 1"), 1u);
 }
 
@@ -101,8 +101,9 @@ TEST_F(SyncTest, FirstMoveIsStartedByAnUpdateOnlyBeforeAnyMove) {
   EXPECT_THAT(Sent("gen_move"), IsEmpty());
 
   Deliver("update_game", {{"handsCount", 0}});
-  EXPECT_THAT(Sent("gen_move"),
-              ElementsAre(WithEnvelope("57", {{"move", {{"x", 2}, {"y", 6}, {"c", "1"}, {"mcnt", 1}}}})));
+  EXPECT_THAT(
+      Sent("gen_move"),
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 2}, {"y", 6}, {"c", "1"}, {"mcnt", 1}}}})));
 }
 
 TEST_F(SyncTest, InitInTheMiddleOfAGameStartsTheMoveWhenTheRecordSaysItIsOurs) {
@@ -111,8 +112,9 @@ TEST_F(SyncTest, InitInTheMiddleOfAGameStartsTheMoveWhenTheRecordSaysItIsOurs) {
   info["sgf"] = "(;SZ[9];B[cc];W[gg])";
   info["handsCount"] = 2;
   InitGame(info);
-  EXPECT_THAT(Sent("gen_move"),
-              ElementsAre(WithEnvelope("57", {{"move", {{"x", 4}, {"y", 4}, {"c", "1"}, {"mcnt", 3}}}})));
+  EXPECT_THAT(
+      Sent("gen_move"),
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 4}, {"y", 4}, {"c", "1"}, {"mcnt", 3}}}})));
 
   // The same information with the record showing white to move starts nothing.
   info["sgf"] = "(;SZ[9];B[cc])";
@@ -162,8 +164,7 @@ TEST_F(SyncTest, FinishedGameIsDeletedLeftAndTheLobbyEnteredAfterTheLogin) {
   EXPECT_EQ(Sent("del_my_game").front(), WithEnvelope("57"));
   EXPECT_EQ(Sent("leave_room").front(), WithEnvelope("57"));
   // After the login the envelope carries the new user id.
-  EXPECT_EQ(Sent("entry_room").back(),
-            R"({"hall":"1","platform":4,"room":"0","user_id":816})");
+  EXPECT_EQ(Sent("entry_room").back(), R"({"hall":"1","platform":4,"room":"0","user_id":816})");
   EXPECT_EQ(game_->Room(), "0");
   EXPECT_TRUE(game_->GameInfo.Snapshot().empty());
   EXPECT_EQ(RequestsTo("/authorize/byaccount").size(), 1u);
