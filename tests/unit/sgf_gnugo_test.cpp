@@ -7,13 +7,11 @@
 #include <algorithm>
 #include <random>
 
-#include "gnugo_engine.h"
+#include "gtp/connection.h"
 #include "gtp/sgf/sgf_reader.h"
 
 namespace orvex::sgf {
 namespace {
-
-using orvex::testing::GnuGoEngine;
 
 std::string Vertex(const Stone& point, int32_t size) {
   if (point.X < 0) return "pass";
@@ -56,19 +54,19 @@ struct Tally {
 
 class GnuGoOracle {
  public:
-  explicit GnuGoOracle(GnuGoEngine& engine) : engine_(engine) {}
+  explicit GnuGoOracle(gtp::GTPConnection& engine) : engine_(engine) {}
 
   void CheckBoardsAgree(const Kifu& kifu) {
     for (int32_t colour : {B, W}) {
-      auto listed = engine_.Send("list_stones " + ColourWord(colour));
+      auto listed = engine_.Exec("list_stones " + ColourWord(colour));
       ASSERT_TRUE(listed.ok());
       auto points = ParseMove(*listed, kifu.Size);
       ASSERT_TRUE(points.ok()) << *listed;
       ASSERT_EQ(SortedStones(*points), StonesOf(kifu.CurPos, colour));
     }
     // GNU Go counts the stones the given colour has captured.
-    auto by_black = engine_.Send("captures black");
-    auto by_white = engine_.Send("captures white");
+    auto by_black = engine_.Exec("captures black");
+    auto by_white = engine_.Exec("captures white");
     ASSERT_TRUE(by_black.ok() && by_white.ok());
     ASSERT_EQ(*by_black, std::to_string(kifu.CurPos.BlackCap));
     ASSERT_EQ(*by_white, std::to_string(kifu.CurPos.WhiteCap));
@@ -78,14 +76,14 @@ class GnuGoOracle {
   void CheckRefusal(const Kifu& kifu, const Stone& move, Tally& tally) {
     bool ko_retake = !kifu.CurPos.CheckKO(move.X, move.Y, move.C, 1);
     (ko_retake ? tally.ko_refusals : tally.suicide_refusals)++;
-    auto legal = engine_.Send("is_legal " + ColourWord(move.C) + " " + Vertex(move, kifu.Size));
+    auto legal = engine_.Exec("is_legal " + ColourWord(move.C) + " " + Vertex(move, kifu.Size));
     ASSERT_TRUE(legal.ok());
     EXPECT_EQ(*legal, "0") << "GNU Go allows " << Vertex(move, kifu.Size);
   }
 
   void PlayRandomGame(int32_t size, unsigned seed, Tally& tally) {
-    ASSERT_TRUE(engine_.Send("boardsize " + std::to_string(size)).ok());
-    ASSERT_TRUE(engine_.Send("clear_board").ok());
+    ASSERT_TRUE(engine_.Exec("boardsize " + std::to_string(size)).ok());
+    ASSERT_TRUE(engine_.Exec("clear_board").ok());
     Kifu kifu = ParseSgf("(;SZ[" + std::to_string(size) + "])");
     kifu.Last();
     std::mt19937 random(seed);
@@ -114,7 +112,7 @@ class GnuGoOracle {
         ASSERT_TRUE(kifu.Play(chosen));
       }
       passes = chosen.X < 0 ? passes + 1 : 0;
-      auto played = engine_.Send("play " + ColourWord(colour) + " " + Vertex(chosen, size));
+      auto played = engine_.Exec("play " + ColourWord(colour) + " " + Vertex(chosen, size));
       ASSERT_TRUE(played.ok()) << "GNU Go refuses " << Vertex(chosen, size) << ": "
                                << played.error().text;
       CheckBoardsAgree(kifu);
@@ -125,7 +123,7 @@ class GnuGoOracle {
   }
 
  private:
-  GnuGoEngine& engine_;
+  gtp::GTPConnection& engine_;
 };
 
 struct OracleCase {
@@ -134,9 +132,9 @@ struct OracleCase {
 };
 
 TEST(SgfGnuGo, RandomGamesKeepTheSameBoardAsGnuGo) {
-  GnuGoEngine engine;
-  ASSERT_TRUE(engine.running());
-  GnuGoOracle oracle(engine);
+  auto engine = gtp::NewConnection("/usr/games/gnugo", {"--mode", "gtp"});
+  ASSERT_TRUE(engine.ok()) << engine.error().text;
+  GnuGoOracle oracle(**engine);
   for (OracleCase c : {OracleCase{9, 200}, OracleCase{19, 20}}) {
     Tally tally;
     for (int game = 0; game < c.games; ++game) {
