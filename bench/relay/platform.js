@@ -11,22 +11,13 @@ const http = require('node:http');
 const path = require('node:path');
 const {createRequire} = require('node:module');
 
+const {OK, sendEnvelope} = require('../../tools/platform-sim/src/http_util');
+
 // socket.io as pinned for the tests.
 const testsRequire = createRequire(path.join(__dirname, '..', '..', 'tests', 'package.json'));
 const {Server} = testsRequire('socket.io');
 
-const OK = 1200;
 const LOBBY = '0';
-
-function sendEnvelope(res, result, headers = {}) {
-  const body = JSON.stringify({Status: OK, Result: result, Message: 'success'});
-  res.writeHead(200, {
-    'Content-Type': 'application/json; charset=utf-8',
-    'Content-Length': Buffer.byteLength(body),
-    ...headers,
-  });
-  res.end(body);
-}
 
 /** Listens on host:port, rejecting with a message that names the address when it cannot. */
 function listen(server, host, port) {
@@ -111,9 +102,9 @@ class Platform {
     req.resume();
     req.on('end', () => {
       if (req.url === '/authorize/byaccount') {
-        sendEnvelope(res, this.account.userId, {usertoken: this.account.token});
+        sendEnvelope(res, OK, this.account.userId, 'success', {usertoken: this.account.token});
       } else {
-        sendEnvelope(res, null);
+        sendEnvelope(res, OK, null, 'success');
       }
     });
   }
@@ -121,7 +112,7 @@ class Platform {
   serveRealTimeHttp(req, res) {
     if (req.url.startsWith('/socket.io/')) return;
     if (req.url.startsWith('/api/game.melist/')) {
-      sendEnvelope(res, []);
+      sendEnvelope(res, OK, [], 'success');
       this.lobbyReached.deliver(true);
       return;
     }
