@@ -20,6 +20,7 @@
 
 const childProcess = require('node:child_process');
 const fs = require('node:fs');
+const os = require('node:os');
 const path = require('node:path');
 const readline = require('node:readline');
 const {Inbox, Platform} = require('./platform');
@@ -295,6 +296,9 @@ function report(results, options) {
         'µs per move cycle (its "update_game" and "move" events, the engine, the answer)',
     `"gen_move"s with a stale "mcnt": ${results.times.staleCounts}; ` +
         `events from orvex: ${JSON.stringify(Object.fromEntries(results.received))}`,
+    `load average (1 min) before and after: ${results.loadBefore.toFixed(2)}, ` +
+        `${os.loadavg()[0].toFixed(2)} on ${os.cpus().length} CPUs (other work on the machine ` +
+        'shows in every figure)',
     `logs and samples: ${options.workDir}`,
   ];
   console.log(lines.join('\n'));
@@ -314,7 +318,7 @@ async function main() {
   const platform = new Platform({api: API, rt: RT, account: ACCOUNT, game: gameInfo});
   await platform.start();
   const orvex = startOrvex(options);
-  const results = {seed};
+  const results = {seed, loadBefore: os.loadavg()[0]};
   try {
     await whileRunning(orvex, platform.lobbyReached.next(START_TIMEOUT_MS, 'login to the lobby'));
     await sleep(1000);
