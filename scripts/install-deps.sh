@@ -9,7 +9,7 @@ debian_packages=(
   libboost1.81-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   libre2-dev libssl-dev libutf8proc-dev libfmt-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  gnugo nodejs chromium
+  gnugo nodejs chromium fonts-wqy-microhei
 )
 # A nodejs package that carries its own npm (NodeSource's) conflicts with Debian's npm package.
 command -v npm >/dev/null || debian_packages+=(npm)

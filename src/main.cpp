@@ -1,8 +1,10 @@
 #include <iostream>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/app.h"
+#include "controller/web_server.h"
 #include "store/store.h"
 #include "user/user.h"
 #include "utils/check_error.h"
@@ -19,15 +21,32 @@ constexpr char kWebOption[] = "web";
 // The "web" option of "run"; only the exact text "true" switches the web configuration centre on.
 std::string webFlag;
 
+// Starts the web configuration centre on the loopback interface when the "web" option is
+// exactly "true". A failure to listen, then or later, ends the process.
+std::unique_ptr<controller::WebServer> StartWebCentre(controller::PlayHooks hooks) {
+  if (webFlag != "true") return nullptr;
+  controller::WebServerOptions options;
+  options.handlers.login_url = config::APIUrl;
+  options.handlers.hooks = std::move(hooks);
+  auto centre = controller::WebServer::Start(
+      std::move(options), [](const utils::Error& error) { utils::CheckError(error); });
+  if (!centre.ok()) utils::CheckError(centre.error());
+  utils::Logf("You can open it with a browser ({}) to modify the configuration\n",
+              (*centre)->Address());
+  return std::move(centre).value();
+}
+
 // The start-up sequence of "run". Every failure ends the process through CheckError.
 [[noreturn]] void SetupApp() {
   utils::CheckError(config::LoadConfig(""));
   store::NewGame();
-  user::AutoLogin(config::APIUrl, [] { store::RTGame()->Login(); });
-  // The web configuration centre starts here when webFlag is "true".
+  rtgame::Game& game = *store::RTGame();
+  user::AutoLogin(config::APIUrl, [&game] { game.Login(); });
+  auto web_centre = StartWebCentre(
+      {.LoadGTP = [&game] { (void)game.LoadGTP(); }, .Login = [&game] { game.Login(); }});
   // The play client lives as long as the process: the connector runs until it is stopped from
   // outside or ends through CheckError.
-  for (;;) store::RTGame()->Wait();
+  for (;;) game.Wait();
 }
 
 int WriteDefaultConfig(const cli::Invocation&) {

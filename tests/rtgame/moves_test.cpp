@@ -121,6 +121,20 @@ TEST_F(MoveCycleTest, EnginePassEndsTheGameByTheScoringServicesCount) {
   EXPECT_EQ(output_.CountLog("force to count"), 4u);
 }
 
+TEST_F(MoveCycleTest, AnswerForAGameLeftWhileThinkingIsOnlyPrinted) {
+  // The engine answers the set-up and the opponent's move at once, then thinks for a second.
+  std::string script = "read\nout = 2\\n\\n\n";
+  for (int command = 0; command < 5; ++command) script += "read\nout =\\s\\n\\n\n";
+  script += "read\nsleep 1000\nout = Q16\\n\\n\nwait-eof\n";
+  StartAsWhite(FakeEngine(script));
+  std::jthread opponent([this] { OpponentPlays(3, 3); });
+  ASSERT_TRUE(output_.WaitForPrinted("AI Thinking"));
+  Deliver("update_game", {{"status", 3}});
+  opponent.join();
+  EXPECT_THAT(output_.Printed(), HasSubstr("AI Output Info: Q16 <nil>\n"));
+  EXPECT_THAT(SentNames(), ElementsAre("entry_room", "del_my_game", "leave_room"));
+}
+
 TEST_F(MoveCycleTest, AnswerWithoutVertexLateInTheGameIsAPass) {
   Route("/api/score", Envelope({{"Status", 1200}, {"Result", {{"cn", -3.5}}}}));
   StartAsWhite(ServingEngine("moves nothing"), 58);

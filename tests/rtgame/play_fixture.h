@@ -17,10 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "loopback_server.h"
 #include "recorder.h"
 #include "rtgame/game.h"
 #include "support/temp_dir.h"
+#include "unit/loopback_server.h"
 #include "utils/config/config.h"
 
 namespace orvex::rtgame::testing {

@@ -62,6 +62,10 @@ const FieldDecoder* MatchField(std::span<const FieldDecoder> fields, std::string
   return nullptr;
 }
 
+Error NullRecordError(const std::string& where) {
+  return Error{"json: cannot unmarshal null into config field " + where + " of type object"};
+}
+
 std::string Join(const std::string& where, std::string_view key) {
   return where.empty() ? std::string(key) : where + "." + std::string(key);
 }
@@ -133,8 +137,9 @@ Decoder TextList(std::optional<std::vector<std::string>>& target) {
   };
 }
 
-Decoder UserRecord(User& user) {
-  return [&user](const OrderedJson& value, const std::string& where) {
+Decoder UserRecord(User& user, NullRecord null_record) {
+  return [&user, null_record](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null() && null_record == NullRecord::kIsError) return NullRecordError(where);
     const FieldDecoder fields[] = {
         {"account", Text(user.Account)},
         {"password", Text(user.Password)},
@@ -144,8 +149,9 @@ Decoder UserRecord(User& user) {
   };
 }
 
-Decoder GameRecord(GameConfig& game) {
-  return [&game](const OrderedJson& value, const std::string& where) {
+Decoder GameRecord(GameConfig& game, NullRecord null_record) {
+  return [&game, null_record](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null() && null_record == NullRecord::kIsError) return NullRecordError(where);
     const FieldDecoder fields[] = {
         {"mode", Integer(game.Flag)},
         {"time_settings", Integer(game.MatchKey)},
@@ -161,17 +167,23 @@ Decoder GameRecord(GameConfig& game) {
 
 }  // namespace
 
-utils::Result<Config> DecodeConfig(std::string_view text) {
+utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord null_record) {
   utils::Result<OrderedJson> parsed = utils::ParseOrdered(text);
   if (!parsed.ok()) return parsed.error();
-  Config config;
   const FieldDecoder fields[] = {
-      {"user", UserRecord(config.User)},
+      {"user", UserRecord(config.User, null_record)},
       {"gtp", Text(config.GTPPath)},
-      {"game", GameRecord(config.Game)},
+      {"game", GameRecord(config.Game, null_record)},
       {"welcome", Text(config.Welcome)},
   };
-  if (Status decoded = DecodeObject(*parsed, "", fields); !decoded.ok()) return decoded.error();
+  return DecodeObject(*parsed, "", fields);
+}
+
+utils::Result<Config> DecodeConfig(std::string_view text) {
+  Config config;
+  if (Status decoded = DecodeConfigInto(text, config, NullRecord::kKeepsRecord); !decoded.ok()) {
+    return decoded.error();
+  }
   return config;
 }
 

@@ -15,6 +15,17 @@ namespace orvex::config {
 /// default, except for the refusal list, which becomes absent. Any mismatch fails the whole text.
 utils::Result<Config> DecodeConfig(std::string_view text);
 
+/// What a null "user" or "game" means when decoding.
+enum class NullRecord {
+  kKeepsRecord,  ///< the record stays as it is
+  kIsError,      ///< the text fails: it would erase a whole record
+};
+
+/// Reads the text onto `config` by the rules of DecodeConfig, except that keys the text lacks
+/// keep the values `config` already holds, and a null "user" or "game" is treated as
+/// `null_record` says. On failure `config` may be partly changed.
+utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord null_record);
+
 /// The file text of `config`: compact, fields in declaration order, the account's token and user
 /// id left out, an absent refusal list written as null, no line feed at the end.
 std::string EncodeConfig(const Config& config);

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+#include "controller/engine_check.h"
+#include "controller/page.h"
+
+namespace orvex::controller {
+
+/// The play-client actions that the first save runs once the account has logged in. Start-up
+/// fills them from the play client; an empty one is skipped.
+struct PlayHooks {
+  /// Starts the engine of the saved command line; its failure is not reported to the page.
+  std::function<void()> LoadGTP;
+  /// Sends the real-time login.
+  std::function<void()> Login;
+};
+
+/// What the handlers need besides the request.
+struct HandlerSettings {
+  /// The account login address (config::APIUrl() in the program).
+  std::string login_url;
+  PlayHooks hooks;
+  /// Bounds the exchange with an engine under test.
+  std::chrono::milliseconds engine_check_limit{std::chrono::seconds(10)};
+};
+
+/// The endpoints of the configuration centre. Every JSON reply except that of Load is
+/// {"code":"success"} or {"code":"error","message":...}, with status 200 whatever the outcome.
+class Handlers {
+ public:
+  Handlers(Page page, HandlerSettings settings);
+
+  /// GET "/": the page.
+  void Index(const httplib::Request& request, httplib::Response& response) const;
+  /// GET "/static/<file>" of the built-in page.
+  void BuiltInStatic(const httplib::Request& request, httplib::Response& response) const;
+  /// GET "/load": the current configuration in the form of ./config.json, password left empty.
+  void Load(const httplib::Request& request, httplib::Response& response) const;
+  /// POST "/save": reads the request into the configuration (see ReadSaveRequest), turns
+  /// automatic login on and writes ./config.json, all under the configuration lock. When the
+  /// configuration held no account or no password before, then logs the account in and runs
+  /// the play hooks (a refused login ends the program, as at start-up).
+  void Save(const httplib::Request& request, httplib::Response& response);
+  /// GET "/test?path=<command line>": tries the engine (see EngineChecker).
+  void TestGtp(const httplib::Request& request, httplib::Response& response);
+
+  /// Gives up the engine tests under way; for shutting the centre down.
+  void CancelEngineTests() { engine_checker_.CancelAll(); }
+
+  /// Whether the page comes from the working directory (see Page).
+  bool PageFromDisk() const { return page_.FromDisk(); }
+
+ private:
+  void LogInFirstTime() const;
+
+  const Page page_;
+  const HandlerSettings settings_;
+  EngineChecker engine_checker_;
+};
+
+/// Writes {"code":"error","message":<message>} as the reply, with `status`.
+void ReplyError(httplib::Response& response, const std::string& message, int status = 200);
+
+}  // namespace orvex::controller

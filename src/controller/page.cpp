@@ -1,0 +1,51 @@
+#include "controller/page.h"
+
+#include <filesystem>
+#include <system_error>
+#include <utility>
+
+#include "controller/embedded_page.h"
+#include "utils/config/file_text.h"
+
+namespace orvex::controller {
+
+namespace {
+
+constexpr char kIndexFile[] = "./index.html";
+
+bool FileMissing(const char* path) {
+  std::error_code error;
+  return std::filesystem::symlink_status(path, error).type() ==
+         std::filesystem::file_type::not_found;
+}
+
+}  // namespace
+
+utils::Result<Page> Page::Load() {
+  if (FileMissing(kIndexFile)) return Page(std::string(*EmbeddedPageFile("index.html")), false);
+  utils::Result<std::string> text = config::ReadFileText(kIndexFile);
+  if (!text.ok()) return text.error();
+  return Page(std::move(text).value(), true);
+}
+
+std::optional<std::string_view> Page::BuiltInStatic(std::string_view path) {
+  return EmbeddedPageFile("static/" + std::string(path));
+}
+
+std::string ContentTypeFor(std::string_view file_name) {
+  static constexpr std::pair<std::string_view, std::string_view> kTypes[] = {
+      {".html", "text/html; charset=utf-8"},
+      {".css", "text/css; charset=utf-8"},
+      {".js", "text/javascript; charset=utf-8"},
+      {".json", "application/json"},
+      {".svg", "image/svg+xml"},
+      {".png", "image/png"},
+      {".ico", "image/x-icon"},
+  };
+  for (const auto& [extension, type] : kTypes) {
+    if (file_name.ends_with(extension)) return std::string(type);
+  }
+  return "application/octet-stream";
+}
+
+}  // namespace orvex::controller

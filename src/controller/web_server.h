@@ -1,0 +1,79 @@
+#pragma once
+
+#include <httplib.h>
+
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "controller/handlers.h"
+#include "utils/result.h"
+
+namespace orvex::controller {
+
+/// Where and how the centre serves.
+struct WebServerOptions {
+  /// Loopback only: the centre can start programs, so it must not be reachable from the network.
+  std::string host = "127.0.0.1";
+  /// 0 picks a free port.
+  int port = 8081;
+  HandlerSettings handlers;
+};
+
+/// The web configuration centre: an HTTP server on its own thread, one request per pool thread.
+///
+/// Routes: GET "/" (the page), POST "/save", GET "/test", GET "/load", and GET or HEAD
+/// "/static/<file>" (files only, never a directory listing). A path that differs from a route
+/// only by a trailing slash is redirected to it (301 for GET, 307 otherwise); anything else
+/// answers 404 "404 page not found". A request whose Host does not name the centre, and a
+/// "/save" or "/test" request from another site, are refused with 403 (see RefusalReason). A
+/// fault in a handler is reported on standard error and answered 500 with an empty body; the
+/// server goes on. Request bodies over 32 MiB are refused with 413. Destroying the server stops
+/// listening, finishes the requests under way, and stops every engine it started for a test.
+class WebServer {
+ public:
+  using FaultHandler = std::function<void(const utils::Error&)>;
+
+  /// Reads the page, binds the address and starts serving. Fails when ./index.html exists but
+  /// cannot be read, or when the address cannot be bound (for example the port is taken).
+  /// `on_fault` runs on the server thread if the server stops listening by itself.
+  static utils::Result<std::unique_ptr<WebServer>> Start(WebServerOptions options,
+                                                         FaultHandler on_fault = {});
+
+  ~WebServer();
+  WebServer(const WebServer&) = delete;
+  WebServer& operator=(const WebServer&) = delete;
+
+  /// The address listened on, "host:port".
+  std::string Address() const;
+  int Port() const { return port_; }
+
+ private:
+  WebServer(Page page, WebServerOptions options);
+
+  void SetUpRoutes();
+  httplib::Server::HandlerResponse Admit(const httplib::Request& request,
+                                         httplib::Response& response) const;
+  template <typename Endpoint>
+  httplib::Server::Handler Recovered(Endpoint endpoint);
+  utils::Status Bind();
+  void Listen(std::stop_token stop, const FaultHandler& on_fault);
+  void MarkListening();
+  void WaitUntilListening();
+
+  const std::string host_;
+  int port_;
+  Handlers handlers_;
+  httplib::Server server_;
+
+  std::mutex listening_mutex_;
+  std::condition_variable listening_changed_;
+  bool listening_ = false;
+
+  std::jthread listener_;  // last member: stopped and joined before the rest goes
+};
+
+}  // namespace orvex::controller

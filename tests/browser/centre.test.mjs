@@ -1,0 +1,179 @@
+// The configuration page in headless Chromium against the real centre (tests/browser/
+// centre_host.cpp): what a person sees and what reaches ./config.json.
+//
+// Environment: CENTRE_HOST, the host program; SCREENSHOT, where to write a picture of the page.
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { after, before, describe, it } from "node:test";
+import { chromium } from "playwright-core";
+
+const chromiumFlags = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+  "--disable-quic",
+];
+
+const stored = {
+  user: { account: "kim", password: "stored-secret", auto: 1 },
+  gtp: "/usr/games/gnugo --mode gtp --level 1",
+  game: {
+    mode: 2,
+    time_settings: 5,
+    section: 250.5,
+    black_list: ["77", "301"],
+    main_time: 600,
+    handicap: 2,
+    byo_yomi_time: 30,
+  },
+  welcome: "have a good game",
+};
+
+// Starts the centre in `dir` and resolves with its process and port.
+function startCentre(dir) {
+  const host = spawn(process.env.CENTRE_HOST, [], { cwd: dir, stdio: ["pipe", "pipe", "inherit"] });
+  return new Promise((resolve, reject) => {
+    host.once("error", reject);
+    host.once("exit", (code) => reject(new Error(`centre host exited with ${code}`)));
+    createInterface({ input: host.stdout }).once("line", (line) => resolve({ host, port: Number(line) }));
+  });
+}
+
+describe("configuration page", () => {
+  let dir;
+  let host;
+  let browser;
+  let page;
+  let origin;
+  const pageErrors = [];
+  const foreignRequests = [];
+  const configPath = () => join(dir, "config.json");
+  const savedConfig = () => JSON.parse(readFileSync(configPath(), "utf8"));
+
+  async function statusOf(id, kind) {
+    const status = page.locator(`#${id}.${kind}`);
+    await status.waitFor();
+    return status.textContent();
+  }
+
+  before(async () => {
+    dir = mkdtempSync(join(tmpdir(), "orvex-browser-"));
+    writeFileSync(configPath(), JSON.stringify(stored));
+    let port;
+    ({ host, port } = await startCentre(dir));
+    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumFlags });
+    page = await browser.newPage({ viewport: { width: 900, height: 900 } });
+    origin = `http://127.0.0.1:${port}`;
+    page.on("pageerror", (error) => pageErrors.push(error.message));
+    page.on("console", (message) => message.type() === "error" && pageErrors.push(message.text()));
+    page.on("request", (request) => {
+      if (!request.url().startsWith(origin + "/")) foreignRequests.push(request.url());
+    });
+    await page.goto(origin + "/");
+  });
+
+  after(async () => {
+    await browser?.close();
+    if (host) {
+      const ended = new Promise((resolve) => host.once("exit", resolve));
+      host.stdin.end();
+      await ended;
+    }
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it("shows every setting loaded from the centre, but not the password", async () => {
+    await page.locator("#load-status").waitFor({ state: "hidden" });
+    const values = {};
+    for (const id of ["account", "password", "gtp", "mode", "time_settings", "section", "handicap",
+                      "main_time", "byo_yomi_time", "welcome"]) {
+      values[id] = await page.locator(`#${id}`).inputValue();
+    }
+    assert.deepEqual(values, {
+      account: "kim",
+      password: "",
+      gtp: "/usr/games/gnugo --mode gtp --level 1",
+      mode: "2",
+      time_settings: "5",
+      section: "250.5",
+      handicap: "2",
+      main_time: "600",
+      byo_yomi_time: "30",
+      welcome: "have a good game",
+    });
+    assert.deepEqual(await page.locator("#black-list li > span").allTextContents(), ["77", "301"]);
+  });
+
+  it("saves the edited settings into config.json", async () => {
+    await page.fill("#account", "lee");
+    await page.fill("#password", "new-secret");
+    await page.fill("#gtp", "/usr/games/gnugo --mode gtp");
+    await page.selectOption("#mode", "1");
+    await page.fill("#time_settings", "3");
+    await page.fill("#section", "-1");
+    await page.fill("#handicap", "0");
+    await page.fill("#main_time", "900");
+    await page.fill("#byo_yomi_time", "-1");
+    await page.getByRole("button", { name: "删除 Remove 77" }).click();
+    await page.fill("#black-entry", "4242");
+    await page.press("#black-entry", "Enter");
+    await page.fill("#welcome", "good luck 祝你好运");
+    await page.click("#save");
+
+    assert.match(await statusOf("save-status", "success"), /Saved/);
+    assert.deepEqual(savedConfig(), {
+      user: { account: "lee", password: "new-secret", auto: 1 },
+      gtp: "/usr/games/gnugo --mode gtp",
+      game: {
+        mode: 1,
+        time_settings: 3,
+        section: -1,
+        black_list: ["301", "4242"],
+        main_time: 900,
+        handicap: 0,
+        byo_yomi_time: -1,
+      },
+      welcome: "good luck 祝你好运",
+    });
+    assert.equal(await page.locator("#password").inputValue(), "");
+  });
+
+  it("reports that GNU Go answers GTP", async () => {
+    await page.click("#test-engine");
+    assert.match(await statusOf("test-status", "success"), /The engine answers GTP/);
+  });
+
+  it("leaves a screenshot of the page in the build directory", async () => {
+    await page.screenshot({ path: process.env.SCREENSHOT, fullPage: true });
+    assert.ok(readFileSync(process.env.SCREENSHOT).length > 0);
+  });
+
+  it("reports a program that does not exist", async () => {
+    await page.fill("#gtp", "/no/such/engine --mode gtp");
+    await page.click("#test-engine");
+    assert.match(await statusOf("test-status", "error"),
+                 /\[connection\] gtp setting is error,please confirm/);
+  });
+
+  it("ran without script errors and fetched nothing from elsewhere", () => {
+    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(foreignRequests, []);
+  });
+
+  it("reports a save that failed", async () => {
+    rmSync(configPath());
+    mkdirSync(configPath());  // config.json cannot be replaced by a file now
+    await page.fill("#welcome", "not saved");
+    await page.click("#save");
+    assert.match(await statusOf("save-status", "error"), /Not saved: .+/);
+  });
+});

@@ -1,0 +1,253 @@
+// "/load" and "/save" over loopback HTTP: what the page reads, what reaches ./config.json and the
+// current configuration, which requests are refused and what the first save sets off.
+
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "centre_fixture.h"
+#include "user/user.h"
+#include "utils/config/config_json.h"
+
+namespace orvex::controller::testing {
+namespace {
+
+using ::testing::HasSubstr;
+
+constexpr char kStoredLoad[] =
+    R"({"user":{"account":"kim","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
+    R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["77","301"],)"
+    R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game"})";
+
+std::string CurrentConfigText() { return config::EncodeConfig(config::CopyAppConfig()); }
+
+class SaveTest : public CentreTest {
+ protected:
+  SaveTest() { StartCentre(); }
+
+  httplib::Result PostJson(const std::string& body) {
+    return Client().Post("/save", body, "application/json");
+  }
+  httplib::Result PostForm(const std::string& body, const std::string& query = "") {
+    return Client().Post("/save" + query, body, "application/x-www-form-urlencoded");
+  }
+};
+
+TEST_F(SaveTest, LoadAnswersTheConfigurationWithoutItsPassword) {
+  auto reply = Client().Get("/load");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(reply->body, kStoredLoad);
+}
+
+TEST_F(SaveTest, JsonWithoutGameKeepsTheGameSettingsAndTurnsAutoLoginOn) {
+  config::Config stored = StoredConfig();
+  stored.User.Auto = 0;
+  SetCurrentConfig(stored);
+
+  auto reply = PostJson(R"({"gtp":"/opt/engine --gtp","user":{"auto":0},"welcome":"hi <&>"})");
+
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 200);
+  EXPECT_EQ(reply->get_header_value("Content-Type"), "application/json; charset=utf-8");
+  EXPECT_EQ(reply->body, R"({"code":"success"})");
+  const std::string expected =
+      R"({"user":{"account":"kim","password":"stored-secret","auto":1},"gtp":"/opt/engine --gtp",)"
+      R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["77","301"],)"
+      R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"hi \u003c\u0026\u003e"})";
+  EXPECT_EQ(SavedFile(), expected);
+  EXPECT_EQ(CurrentConfigText(), expected);
+}
+
+TEST_F(SaveTest, LoadAfterASaveAnswersTheSavedValues) {
+  ASSERT_TRUE(PostJson(R"({"user":{"account":"lee","password":"new-secret"},)"
+                       R"("game":{"mode":1,"black_list":[],"section":-1}})"));
+  auto reply = Client().Get("/load");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(
+      reply->body,
+      R"({"user":{"account":"lee","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
+      R"("game":{"mode":1,"time_settings":5,"section":-1,"black_list":[],)"
+      R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game"})");
+  EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"new-secret")"));
+}
+
+TEST_F(SaveTest, AnEmptyPasswordKeepsTheStoredOne) {
+  ASSERT_TRUE(PostJson(R"({"user":{"account":"kim","password":""}})"));
+  EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"stored-secret")"));
+  std::filesystem::remove(dir_ / "config.json");
+  ASSERT_TRUE(PostForm("account=kim&password="));
+  EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"stored-secret")"));
+  EXPECT_EQ(config::CopyAppConfig().User.Password, "stored-secret");
+}
+
+TEST_F(SaveTest, RefusedJsonBodiesChangeNothing) {
+  const std::string before = CurrentConfigText();
+  for (const char* body : {R"({"user":null})", R"({"game":null,"gtp":"changed"})",
+                           R"({"gtp":"changed","USER":null})", R"({"game":{"mode":"1"}})",
+                           R"({"gtp":"changed","game":{"mode":1.5}})", R"([])", R"({"gtp":)", ""}) {
+    SCOPED_TRACE(body);
+    auto reply = PostJson(body);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->status, 200);
+    EXPECT_THAT(reply->body, ::testing::StartsWith(R"({"code":"error","message":")"));
+    EXPECT_EQ(SavedFile(), "");
+    EXPECT_EQ(CurrentConfigText(), before);
+  }
+}
+
+TEST_F(SaveTest, NullUserIsRefusedWithTheDecodersMessage) {
+  auto reply = PostJson(R"({"user":null})");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(
+      reply->body,
+      R"({"code":"error","message":"json: cannot unmarshal null into config field user of type object"})");
+}
+
+TEST_F(SaveTest, FormFieldsFillTheirSettings) {
+  auto reply = PostForm(
+      "account=lee&password=pw%26x&auto=0&GTPPath=%2Fusr%2Fbin%2Fengine+--gtp&Flag=1&MatchKey=%2B3"
+      "&AcceptSection=-1&AcceptBlack=9&AcceptBlack=&AcceptBlack=12&MainTime=&AcceptHandicap=-4"
+      "&ByoYomiTime=20&Welcome=%E4%BD%A0%E5%A5%BD&unknown=1");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, R"({"code":"success"})");
+  EXPECT_EQ(
+      SavedFile(),
+      R"({"user":{"account":"lee","password":"pw\u0026x","auto":1},"gtp":"/usr/bin/engine --gtp",)"
+      R"("game":{"mode":1,"time_settings":3,"section":-1,"black_list":["9","","12"],)"
+      R"("main_time":0,"handicap":-4,"byo_yomi_time":20},"welcome":"你好"})");
+}
+
+TEST_F(SaveTest, FormFieldsMayComeFromTheQueryAfterTheBody) {
+  ASSERT_TRUE(PostForm("MainTime=45", "?MainTime=99&ByoYomiTime=7"));
+  const config::Config saved = config::CopyAppConfig();
+  EXPECT_EQ(saved.Game.MainTime, 45);
+  EXPECT_EQ(saved.Game.ByoYomiTime, 7);
+}
+
+TEST_F(SaveTest, MultipartFormFieldsFillTheirSettings) {
+  httplib::MultipartFormDataItems items = {
+      {"Welcome", "hello", "", ""},
+      {"AcceptBlack", "5", "", ""},
+      {"AcceptBlack", "6", "", ""},
+      {"GTPPath", "ignored: an uploaded file", "engine.txt", "text/plain"},
+  };
+  auto reply = Client().Post("/save", items);
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, R"({"code":"success"})");
+  const config::Config saved = config::CopyAppConfig();
+  EXPECT_EQ(saved.Welcome, "hello");
+  EXPECT_EQ(saved.Game.AcceptBlack, (std::vector<std::string>{"5", "6"}));
+  EXPECT_EQ(saved.GTPPath, "/usr/games/gnugo --mode gtp");
+}
+
+TEST_F(SaveTest, FormNumbersThatDoNotParseFailAndWriteNoFile) {
+  const std::string before = CurrentConfigText();
+  struct Case {
+    const char* body;
+    const char* message;
+  };
+  for (Case c :
+       {Case{"MainTime=abc", R"(form field MainTime: \"abc\" is not a whole number)"},
+        Case{"Flag=1.0", R"(form field Flag: \"1.0\" is not a whole number)"},
+        Case{"MatchKey=%2B-3", R"(form field MatchKey: \"+-3\" is not a whole number)"},
+        Case{"auto=%201", R"(form field auto: \" 1\" is not a whole number)"},
+        Case{"ByoYomiTime=9223372036854775808",
+             R"(form field ByoYomiTime: \"9223372036854775808\" is not a whole number)"},
+        Case{"AcceptSection=inf", R"(form field AcceptSection: \"inf\" is not a finite number)"},
+        Case{"AcceptSection=1e400",
+             R"(form field AcceptSection: \"1e400\" is not a finite number)"}}) {
+    SCOPED_TRACE(c.body);
+    auto reply = PostForm(std::string("GTPPath=changed&") + c.body);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, std::string(R"({"code":"error","message":")") + c.message + R"("})");
+    EXPECT_EQ(SavedFile(), "");
+    EXPECT_EQ(CurrentConfigText(), before);
+  }
+}
+
+TEST_F(SaveTest, FormatsTheProgramCannotReadAreRefused) {
+  for (const char* type : {"application/xml", "text/xml; charset=utf-8", "application/x-msgpack",
+                           "application/x-protobuf"}) {
+    SCOPED_TRACE(type);
+    auto reply = Client().Post("/save", "<gtp>x</gtp>", type);
+    ASSERT_TRUE(reply);
+    EXPECT_THAT(reply->body, HasSubstr(R"("code":"error")"));
+    EXPECT_EQ(SavedFile(), "");
+  }
+}
+
+TEST_F(SaveTest, BodiesOver32MiBAreRefusedUnread) {
+  auto reply = PostForm("Welcome=" + std::string((size_t{32} << 20) + 1, 'x'));
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->status, 413);
+  EXPECT_EQ(SavedFile(), "");
+}
+
+TEST_F(SaveTest, AFailedWriteIsAnsweredAndChangesNothing) {
+  std::filesystem::create_directory(dir_ / "config.json");
+  const std::string before = CurrentConfigText();
+  auto reply = PostJson(R"({"gtp":"changed"})");
+  ASSERT_TRUE(reply);
+  EXPECT_THAT(reply->body, ::testing::StartsWith(R"({"code":"error","message":")"));
+  EXPECT_EQ(CurrentConfigText(), before);
+}
+
+TEST_F(CentreTest, TheFirstSaveLogsInThenStartsTheEngineThenSendsTheRealTimeLogin) {
+  orvex::testing::LoopbackServer service(LoginReply(1200, "ok"));
+  SetCurrentConfig(config::Config{});
+  std::vector<std::string> calls;
+  HandlerSettings settings;
+  settings.login_url = service.Url("/login");
+  settings.hooks.LoadGTP = [&calls] { calls.push_back("LoadGTP with token " + user::GetToken()); };
+  settings.hooks.Login = [&calls] { calls.push_back("Login"); };
+  StartCentre(settings);
+
+  auto first =
+      Client().Post("/save", R"({"user":{"account":"kim","password":"pw"}})", "application/json");
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->body, R"({"code":"success"})");
+  EXPECT_EQ(calls, (std::vector<std::string>{"LoadGTP with token token-815", "Login"}));
+  EXPECT_EQ(user::GetUserId(), 815);
+
+  auto second = Client().Post("/save", R"({"gtp":"x"})", "application/json");
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->body, R"({"code":"success"})");
+  EXPECT_EQ(service.Requests().size(), 1u);
+  EXPECT_EQ(calls.size(), 2u);
+}
+
+TEST_F(CentreTest, ASaveWithAnAccountButNoPasswordIsStillAFirstSave) {
+  orvex::testing::LoopbackServer service(LoginReply(1200, "ok"));
+  config::Config no_password = StoredConfig();
+  no_password.User.Password.clear();
+  SetCurrentConfig(no_password);
+  HandlerSettings settings;
+  settings.login_url = service.Url("/login");
+  StartCentre(settings);
+  auto reply = Client().Post("/save", R"({"user":{"password":"pw"}})", "application/json");
+  ASSERT_TRUE(reply);
+  EXPECT_EQ(reply->body, R"({"code":"success"})");
+  EXPECT_EQ(service.Requests().size(), 1u);
+}
+
+TEST_F(CentreTest, AFirstSaveWithAWrongPasswordEndsTheProgramWithoutAReply) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        orvex::testing::LoopbackServer service(LoginReply(1401, "wrong password"));
+        SetCurrentConfig(config::Config{});
+        HandlerSettings settings;
+        settings.login_url = service.Url("/login");
+        StartCentre(settings);
+        auto reply = Client().Post("/save", R"({"user":{"account":"kim","password":"bad"}})",
+                                   "application/json");
+        std::exit(reply ? 0 : 2);
+      },
+      ::testing::ExitedWithCode(1), "ERROR:Error: wrong password\n \n");
+}
+
+}  // namespace
+}  // namespace orvex::controller::testing

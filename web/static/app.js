@@ -1,0 +1,167 @@
+"use strict";
+
+// The configuration page: fills the form from /load, sends it to /save as JSON and tries the
+// engine command line through /test. Plain script, no build step, no external resources.
+
+const integerFields = ["time_settings", "handicap", "main_time", "byo_yomi_time"];
+const form = document.getElementById("config-form");
+const blackList = document.getElementById("black-list");
+const blackEntry = document.getElementById("black-entry");
+
+function showStatus(id, kind, text) {
+  const element = document.getElementById(id);
+  element.hidden = false;
+  element.className = "notice " + kind;
+  element.textContent = text;
+}
+
+function field(id) {
+  return document.getElementById(id);
+}
+
+function addBlackEntry(text) {
+  const item = document.createElement("li");
+  const label = document.createElement("span");
+  label.textContent = text;
+  const remove = document.createElement("button");
+  remove.type = "button";
+  remove.textContent = "×";
+  remove.title = "删除 Remove " + text;
+  remove.setAttribute("aria-label", "删除 Remove " + text);
+  remove.addEventListener("click", () => item.remove());
+  item.append(label, remove);
+  blackList.append(item);
+}
+
+function blackEntries() {
+  return Array.from(blackList.querySelectorAll("li > span"), (span) => span.textContent);
+}
+
+function selectMode(mode) {
+  const select = field("mode");
+  const value = String(mode);
+  if (!Array.from(select.options).some((option) => option.value === value)) {
+    select.add(new Option("其他 · Other (" + value + ")", value));
+  }
+  select.value = value;
+}
+
+function fillForm(config) {
+  const user = config.user || {};
+  const game = config.game || {};
+  field("account").value = user.account || "";
+  field("password").value = "";
+  field("gtp").value = config.gtp || "";
+  field("welcome").value = config.welcome || "";
+  selectMode(game.mode);
+  field("section").value = game.section;
+  for (const name of integerFields) field(name).value = game[name];
+  blackList.replaceChildren();
+  for (const entry of game.black_list || []) addBlackEntry(entry);
+}
+
+// Checks the number inputs; returns the first invalid one, or null.
+function invalidNumber() {
+  for (const name of integerFields) {
+    const input = field(name);
+    const ok = input.value !== "" && Number.isSafeInteger(input.valueAsNumber);
+    input.setCustomValidity(ok ? "" : "请输入整数 · Enter a whole number");
+    if (!ok) return input;
+  }
+  const section = field("section");
+  const ok = section.value !== "" && Number.isFinite(section.valueAsNumber);
+  section.setCustomValidity(ok ? "" : "请输入数字 · Enter a number");
+  return ok ? null : section;
+}
+
+function collectForm() {
+  const game = {
+    mode: Number(field("mode").value),
+    section: field("section").valueAsNumber,
+    black_list: blackEntries(),
+  };
+  for (const name of integerFields) game[name] = field(name).valueAsNumber;
+  return {
+    user: {account: field("account").value, password: field("password").value},
+    gtp: field("gtp").value,
+    game: game,
+    welcome: field("welcome").value,
+  };
+}
+
+async function requestJson(url, options) {
+  const response = await fetch(url, options);
+  if (!response.ok) throw new Error("HTTP " + response.status);
+  return response.json();
+}
+
+async function loadSettings() {
+  try {
+    fillForm(await requestJson("/load"));
+    document.getElementById("load-status").hidden = true;
+    field("save").disabled = false;
+  } catch (error) {
+    showStatus("load-status", "error", "读取配置失败 · Could not load the settings: " + error.message);
+  }
+}
+
+// Runs one request for a button: the button is disabled meanwhile, and the reply's outcome is
+// shown in the status line `statusId`.
+async function runAction(buttonId, statusId, request, succeeded, failed) {
+  const button = field(buttonId);
+  button.disabled = true;
+  try {
+    const reply = await request();
+    if (reply.code === "success") {
+      showStatus(statusId, "success", succeeded);
+    } else {
+      showStatus(statusId, "error", failed + reply.message);
+    }
+    return reply.code === "success";
+  } catch (error) {
+    showStatus(statusId, "error", failed + error.message);
+    return false;
+  } finally {
+    button.disabled = false;
+  }
+}
+
+async function saveSettings(event) {
+  event.preventDefault();
+  const invalid = invalidNumber();
+  if (invalid) {
+    invalid.reportValidity();
+    return;
+  }
+  const saved = await runAction("save", "save-status", () => requestJson("/save", {
+    method: "POST",
+    headers: {"Content-Type": "application/json"},
+    body: JSON.stringify(collectForm()),
+  }), "保存成功 · Saved", "保存失败 · Not saved: ");
+  if (saved) field("password").value = "";
+}
+
+function testEngine() {
+  showStatus("test-status", "", "正在测试引擎… · Testing the engine…");
+  const path = encodeURIComponent(field("gtp").value);
+  return runAction("test-engine", "test-status", () => requestJson("/test?path=" + path),
+                   "引擎正常 · The engine answers GTP", "引擎测试失败 · Engine test failed: ");
+}
+
+function addTypedBlackEntry() {
+  const text = blackEntry.value.trim();
+  if (text !== "" && !blackEntries().includes(text)) addBlackEntry(text);
+  blackEntry.value = "";
+  blackEntry.focus();
+}
+
+document.getElementById("black-add").addEventListener("click", addTypedBlackEntry);
+blackEntry.addEventListener("keydown", (event) => {
+  if (event.key === "Enter") {
+    event.preventDefault();
+    addTypedBlackEntry();
+  }
+});
+field("test-engine").addEventListener("click", testEngine);
+form.addEventListener("submit", saveSettings);
+loadSettings();
