@@ -139,13 +139,20 @@ void Game::GenMove(Clock::time_point start) {
       Move({{"x", move->X},
             {"y", move->Y},
             {"c", GameInfo.GetString("curColor")},
-            {"mcnt", GameInfo.GetInt("handsCount") + 1}});
+            {"mcnt", MoveNumber()}});
     }
     sgfTool_->CurPos.PrintBoard(PrintToConsole);
     utils::Log("AI MOVE:", answer, "Thinking Time：", FormatDuration(Clock::now() - start));
     break;
   }
   isMove_ = false;
+}
+
+// The number of the move just recorded. "update_game" and "move" arrive back to back and are
+// handled on separate tasks, so "handsCount" may not yet count the opponent's last move; the
+// record, which has both moves, is never behind.
+int64_t Game::MoveNumber() const {
+  return std::max(GameInfo.GetInt("handsCount") + 1, sgfTool_->MovesToCurrentNode());
 }
 
 // The move an answer stands for, once the record has taken it; nullopt when the answer holds no

@@ -41,13 +41,15 @@ class MoveCycleTest : public PlayTest {
   }
 };
 
+// No "update_game" has counted the opponent's move here, as happens when it is handled after the
+// "move" it came with: the answer is still numbered as the second move of the game.
 TEST_F(MoveCycleTest, OpponentMoveIsPlayedIntoTheEngineAndItsAnswerSent) {
   StartAsWhite(ServingEngine("moves Q16"));
   OpponentPlays(3, 3);
   EXPECT_THAT(CommandsAfterSetUp(), ElementsAre("play black d16", "genmove white"));
   EXPECT_THAT(
       Sent("gen_move"),
-      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
   EXPECT_EQ(game_->GameInfo.GetInt("curColor"), -1);
   EXPECT_EQ(output_.CountLog("Opponent Play: d16"), 1u);
   EXPECT_THAT(output_.LogLines(), Contains(HasSubstr("AI MOVE: Q16 Thinking Time：")));
@@ -150,7 +152,7 @@ TEST_F(MoveCycleTest, AnswerWithoutPlayableMoveIsAskedAgainAfterAReplay) {
   OpponentPlays(3, 3);
   EXPECT_THAT(
       Sent("gen_move"),
-      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
   const std::vector<std::string> replay = {"clear_board",
                                            "boardsize 19",
                                            "play black d16",
@@ -228,7 +230,7 @@ TEST_F(MoveCycleTest, EngineThatDiesIsRestartedAndBroughtBackToTheGame) {
                   "known_command kgs-time_settings", "time_settings 600 25 1", "genmove white"));
   EXPECT_THAT(
       Sent("gen_move"),
-      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 1}}}})));
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
   EXPECT_EQ(output_.CountLog("the engine has ended; restarting it"), 1u);
 }
 
