@@ -58,16 +58,6 @@ bool OnBoard(const sgf::Stone& move, int32_t size) {
 
 void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); }
 
-// The number of moves on the record's line up to its current node.
-int64_t MovesOnLine(const sgf::Kifu& record) {
-  int64_t moves = 0;
-  for (const sgf::Node* node = record.CurNode; node != nullptr && node->Parent != nullptr;
-       node = node->Parent) {
-    ++moves;
-  }
-  return moves;
-}
-
 }  // namespace
 
 void Game::OnMove(const utils::Message& payload) {
@@ -104,10 +94,10 @@ void Game::OnMove(const utils::Message& payload) {
 
 // Runs with playLock held. Ends with isMove clear, whatever happened.
 //
-// The colour to move and the number of the move come from the record, which nothing else changes
-// while playLock is held. GameInfo is no safe source for them: the server's "update_game" events
-// are merged in whatever order their tasks happen to run, so an older colour and move count can
-// overwrite newer ones while the engine thinks.
+// The colour to move comes from the record, which nothing else changes while playLock is held.
+// GameInfo is no safe source for it: the server's "update_game" events are merged in whatever
+// order their tasks happen to run, so an older "curColor" can overwrite a newer one while the
+// engine thinks.
 void Game::GenMove(Clock::time_point start) {
   const std::string room = Room();
   int requests_again = 0;
@@ -154,13 +144,20 @@ void Game::GenMove(Clock::time_point start) {
       Move({{"x", move->X},
             {"y", move->Y},
             {"c", std::to_string(colour)},
-            {"mcnt", MovesOnLine(*sgfTool_)}});
+            {"mcnt", MoveNumber()}});
     }
     sgfTool_->CurPos.PrintBoard(PrintToConsole);
     utils::Log("AI MOVE:", answer, "Thinking Time：", FormatDuration(Clock::now() - start));
     break;
   }
   isMove_ = false;
+}
+
+// The number of the move just recorded. "update_game" and "move" arrive back to back and are
+// handled on separate tasks, so "handsCount" may not yet count the opponent's last move; the
+// record, which has both moves, is never behind.
+int64_t Game::MoveNumber() const {
+  return std::max(GameInfo.GetInt("handsCount") + 1, sgfTool_->MovesToCurrentNode());
 }
 
 // The move an answer stands for, once the record has taken it; nullopt when the answer holds no

@@ -41,6 +41,8 @@ class MoveCycleTest : public PlayTest {
   }
 };
 
+// No "update_game" has counted the opponent's move here, as happens when it is handled after the
+// "move" it came with: the answer is still numbered as the second move of the game.
 TEST_F(MoveCycleTest, OpponentMoveIsPlayedIntoTheEngineAndItsAnswerSent) {
   StartAsWhite(ServingEngine("moves Q16"));
   OpponentPlays(3, 3);

@@ -1,7 +1,5 @@
 // The console drawing of a Position.
 
-#include <fmt/format.h>
-
 #include "gtp/sgf/position.h"
 #include "utils/log.h"
 
@@ -23,21 +21,34 @@ const char* CellText(int32_t colour) {
   return "-";
 }
 
+// The board is drawn after every move; appending in place keeps that to one allocation.
+void AppendRightAligned(std::string& text, std::string_view cell, size_t width) {
+  if (cell.size() < width) text.append(width - cell.size(), ' ');
+  text += cell;
+}
+
 }  // namespace
 
 std::string Position::BoardText() const {
+  constexpr size_t kLabelWidth = 2;
+  constexpr size_t kCellWidth = 3;
   std::string text;
   if (Size > 0) {
-    text = fmt::format("{:>2}", "");
-    for (int32_t x = 0; x < Size; ++x) text += fmt::format("{:>3}", ColumnLabel(x));
-    text += "\n";
+    const size_t line = kLabelWidth + kCellWidth * static_cast<size_t>(Size) + 1;
+    text.reserve(line * static_cast<size_t>(Size + 1) + 1);
+    AppendRightAligned(text, "", kLabelWidth);
+    for (int32_t x = 0; x < Size; ++x) AppendRightAligned(text, ColumnLabel(x), kCellWidth);
+    text += '\n';
   }
   for (int32_t y = 0; y < Size; ++y) {
-    text += fmt::format("{:>2}", Size - y);
-    for (int32_t x = 0; x < Size; ++x) text += fmt::format("{:>3}", CellText(GetPosition(x, y)));
-    text += "\n";
+    AppendRightAligned(text, std::to_string(Size - y), kLabelWidth);
+    for (int32_t x = 0; x < Size; ++x) {
+      AppendRightAligned(text, CellText(GetPosition(x, y)), kCellWidth);
+    }
+    text += '\n';
   }
-  return text + "\n";
+  text += '\n';
+  return text;
 }
 
 std::vector<std::string> Position::PrintBoard(

@@ -49,4 +49,12 @@ bool Kifu::Play(const Stone& move) {
   return true;
 }
 
+int64_t Kifu::MovesToCurrentNode() const {
+  int64_t moves = 0;
+  for (const Node* node = CurNode; node != nullptr && node != Root.get(); node = node->Parent) {
+    if (node->C != Empty) ++moves;
+  }
+  return moves;
+}
+
 }  // namespace orvex::sgf

@@ -50,6 +50,9 @@ class Kifu {
   /// that would capture exactly one stone back (ko), suicide, and a record not yet positioned.
   bool Play(const Stone& move);
 
+  /// The number of moves, passes included, on the line from the root to the current node.
+  int64_t MovesToCurrentNode() const;
+
   /// The line from the root to the current node as one SGF game without variations.
   std::string ToCurSgf() const;
   /// `text` followed by the node's other properties.

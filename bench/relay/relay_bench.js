@@ -1,0 +1,357 @@
+'use strict';
+// The relay benchmark: how much time orvex adds between the opponent's move and its engine's
+// answer, beside the two floors it cannot go below, all measured in one run.
+//
+//   1. orvex (release build, stdout and stderr to files) logs in to a minimal platform on its
+//      compiled-in addresses and waits in the lobby; its CPU time over --idle-seconds there.
+//   2. orvex enters a 19x19 game as white; --moves opponent moves are sent one at a time
+//      ("update_game" then "move", as the platform does), each timed from sending "move" to
+//      receiving orvex's "gen_move", which must carry the engine's scripted answer. Before each
+//      move, one round trip of each floor, so that all three meet the same conditions:
+//      - Socket.IO: the play client's own Socket.IO client echoes an event to the same server
+//        (relay_floors sio);
+//      - GTP: "genmove b" to a second copy of the same scripted engine (relay_floors gtp).
+//   3. orvex's peak resident memory (VmHWM; the engine is a process of its own), beside its
+//      resident memory in the lobby before the game.
+//
+// Usage: node relay_bench.js --orvex BIN --fake-engine BIN --floors BIN --work-dir DIR
+//        [--moves 500] [--idle-seconds 30] [--gap-ms 5] [--seed 1]
+// bench/relay/run.sh builds the release binaries and passes the paths.
+
+const childProcess = require('node:child_process');
+const fs = require('node:fs');
+const os = require('node:os');
+const path = require('node:path');
+const readline = require('node:readline');
+const {Inbox, Platform} = require('./platform');
+const {randomGame, engineVertex} = require('./game_line');
+
+const SIZE = 19;
+const BLACK = 1;
+const WHITE = -1;
+const ROOM = '7001';
+const ACCOUNT = {userId: 1001, userName: 'relay-bench', token: 'relay-bench-token'};
+// The addresses compiled into orvex by default (cmake/endpoints.cmake).
+const API = {host: '127.0.0.1', port: 18080};
+const RT = {host: '127.0.0.1', port: 18081};
+const ANSWER_TIMEOUT_MS = 10000;
+const START_TIMEOUT_MS = 15000;
+
+const TARGETS = {ratio: 1.5, p99Ms: 2, vmHwmKb: 8 * 1024};
+
+function parseOptions(argv) {
+  const options = {moves: 500, idleSeconds: 30, gapMs: 5, seed: 1};
+  const names = {
+    '--orvex': 'orvex', '--fake-engine': 'fakeEngine', '--floors': 'floors',
+    '--work-dir': 'workDir', '--moves': 'moves', '--idle-seconds': 'idleSeconds',
+    '--gap-ms': 'gapMs', '--seed': 'seed',
+  };
+  for (let i = 0; i < argv.length; i += 2) {
+    const key = names[argv[i]];
+    if (!key || i + 1 >= argv.length) throw new Error(`unknown or incomplete option ${argv[i]}`);
+    options[key] = typeof options[key] === 'number' ? Number(argv[i + 1]) : argv[i + 1];
+  }
+  for (const key of ['orvex', 'fakeEngine', 'floors', 'workDir']) {
+    if (!options[key]) throw new Error(`missing option for ${key}`);
+    // orvex runs in the work directory and reads the engine's command line from there.
+    options[key] = path.resolve(options[key]);
+  }
+  return options;
+}
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// ---- /proc readings ------------------------------------------------------------------------
+
+const CLOCK_TICKS = Number(childProcess.execFileSync('getconf', ['CLK_TCK']).toString());
+
+/** utime + stime of the process, all its threads, in clock ticks. */
+function cpuTicks(pid) {
+  const stat = fs.readFileSync(`/proc/${pid}/stat`, 'utf8');
+  const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+  return Number(fields[11]) + Number(fields[12]);
+}
+
+function statusFields(file) {
+  const fields = {};
+  for (const line of fs.readFileSync(file, 'utf8').split('\n')) {
+    const colon = line.indexOf(':');
+    if (colon > 0) fields[line.slice(0, colon)] = line.slice(colon + 1).trim();
+  }
+  return fields;
+}
+
+/** Context switches summed over the process's threads: how often it woke up. */
+function contextSwitches(pid) {
+  let total = 0;
+  for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
+    const fields = statusFields(`/proc/${pid}/task/${task}/status`);
+    total += Number(fields.voluntary_ctxt_switches) + Number(fields.nonvoluntary_ctxt_switches);
+  }
+  return total;
+}
+
+function kilobytes(text) {
+  return Number(String(text).replace(/\s*kB$/, ''));
+}
+
+// ---- Statistics ------------------------------------------------------------------------------
+
+function sortedMicros(nanos) {
+  return nanos.map((ns) => Number(ns) / 1000).sort((a, b) => a - b);
+}
+
+function median(sorted) {
+  const middle = Math.floor(sorted.length / 2);
+  return sorted.length % 2 === 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
+}
+
+/** Nearest-rank percentile. */
+function percentile(sorted, p) {
+  return sorted[Math.min(sorted.length - 1, Math.ceil((p / 100) * sorted.length) - 1)];
+}
+
+function summary(nanos) {
+  const sorted = sortedMicros(nanos);
+  return {median: median(sorted), p99: percentile(sorted, 99), max: sorted[sorted.length - 1]};
+}
+
+// ---- The run -----------------------------------------------------------------------------------
+
+function writeEngineScript(workDir, engineMoves) {
+  const script = path.join(workDir, 'engine.script');
+  fs.writeFileSync(script, `moves ${engineMoves.map((m) => engineVertex(m, SIZE)).join(' ')}\nserve\n`);
+  return script;
+}
+
+function writeConfig(workDir, engineCommandLine) {
+  const config = {
+    user: {account: 'relay-bench', password: 'relay-bench', auto: 1},
+    gtp: engineCommandLine,
+    // Mode 0: neither matching nor invitations, so the lobby is truly idle.
+    game: {mode: 0, time_settings: 2, section: 300, black_list: [], main_time: -1, handicap: 0,
+      byo_yomi_time: -1},
+    welcome: '',
+  };
+  fs.writeFileSync(path.join(workDir, 'config.json'), JSON.stringify(config));
+}
+
+function gameInfo(room) {
+  return {
+    hall: '1', room, sgf: `(;GM[1]FF[4]SZ[${SIZE}]KM[7.5]HA[0]PB[opponent]PW[${ACCOUNT.userName}])`,
+    boardSize: SIZE, komi: 7.5, handicap: 0, status: 2, role: WHITE, curColor: BLACK,
+    handsCount: 0, blackName: 'opponent', whiteName: ACCOUNT.userName, blackId: 2002,
+    whiteId: ACCOUNT.userId, blackReadTime: 600, whiteReadTime: 600, readSecTime: 30,
+    readSecLimit: 3, blackReadSecLimit: 3, whiteReadSecLimit: 3, blackIsReadSec: 0,
+    whiteIsReadSec: 0, blackIsOff: 0, whiteIsOff: 0, resultDesc: '', result: 0,
+  };
+}
+
+function startOrvex(options) {
+  const out = fs.openSync(path.join(options.workDir, 'orvex.stdout'), 'w');
+  const err = fs.openSync(path.join(options.workDir, 'orvex.stderr'), 'w');
+  const orvex = childProcess.spawn(options.orvex, ['run', '--web', 'false'],
+      {cwd: options.workDir, stdio: ['ignore', out, err]});
+  fs.closeSync(out);
+  fs.closeSync(err);
+  orvex.ended = new Promise((resolve) => orvex.once('exit', (code, signal) => resolve({code, signal})));
+  return orvex;
+}
+
+/** Fails as soon as orvex ends, whatever else is awaited. */
+function whileRunning(orvex, promise) {
+  const died = orvex.ended.then(({code, signal}) => {
+    throw new Error(`orvex ended (status ${code}, signal ${signal}); see its stderr file`);
+  });
+  return Promise.race([promise, died]);
+}
+
+async function measureIdle(pid, seconds) {
+  const ticks = cpuTicks(pid);
+  const switches = contextSwitches(pid);
+  await sleep(seconds * 1000);
+  return {seconds, ticks: cpuTicks(pid) - ticks, switches: contextSwitches(pid) - switches};
+}
+
+/** The Socket.IO floor: the floor client connected; roundTrip() times one echo. */
+async function startSocketIoFloor(platform, options) {
+  const url = `ws://${RT.host}:${RT.port}/socket.io/?EIO=3&transport=websocket&bench=floor`;
+  const client = childProcess.spawn(options.floors, ['sio', url],
+      {stdio: ['ignore', 'ignore', 'inherit']});
+  const exited = new Promise((resolve) => client.once('exit', resolve));
+  const socket = await platform.floorConnected.next(START_TIMEOUT_MS, 'floor client connection');
+  return {
+    async roundTrip(payload) {
+      const start = process.hrtime.bigint();
+      socket.emit('echo', payload);
+      const echo = await platform.echoes.next(ANSWER_TIMEOUT_MS, 'echo');
+      return echo.at - start;
+    },
+    async stop() {
+      socket.disconnect(true);
+      await exited;
+    },
+  };
+}
+
+/** The GTP floor: the floor program with its own engine; genMove() gives one exchange's time. */
+function startGtpFloor(options, engineCommandLine) {
+  const client = childProcess.spawn(options.floors, ['gtp', engineCommandLine],
+      {stdio: ['pipe', 'pipe', 'inherit']});
+  const exited = new Promise((resolve) => client.once('exit', resolve));
+  const durations = new Inbox();
+  readline.createInterface({input: client.stdout}).on('line', (line) => durations.deliver(line));
+  return {
+    async genMove() {
+      client.stdin.write('\n');
+      return BigInt(await durations.next(ANSWER_TIMEOUT_MS, 'GTP floor exchange'));
+    },
+    async stop() {
+      client.stdin.end();
+      await exited;
+    },
+  };
+}
+
+async function enterGame(platform) {
+  platform.send('waiting', {room: Number(ROOM)});
+  await platform.gameEntered.next(START_TIMEOUT_MS, 'entry_room of the game');
+  // Let the set-up (record, engine replay, game table) finish before timing starts.
+  await sleep(1000);
+}
+
+/**
+ * One opponent move as the platform sends it; resolves with the time to orvex's "gen_move" and
+ * whether its "mcnt" was stale. The answer must be the engine's scripted move.
+ */
+async function relayMove(platform, hands, opponent, expected) {
+  platform.send('update_game', {handsCount: hands, curColor: WHITE});
+  const start = process.hrtime.bigint();
+  platform.send('move', {move: {x: opponent.x, y: opponent.y, c: BLACK, mcnt: hands}});
+  const {payload, at} = await platform.genMoves.next(ANSWER_TIMEOUT_MS, `gen_move ${hands + 1}`);
+  const answer = payload && payload.move;
+  if (!answer || answer.x !== expected.x || answer.y !== expected.y) {
+    throw new Error(`gen_move for hand ${hands + 1} is ${JSON.stringify(payload)}, expected ` +
+        `${engineVertex(expected, SIZE)} (x ${expected.x}, y ${expected.y})`);
+  }
+  platform.send('update_game', {handsCount: hands + 1, curColor: BLACK});
+  platform.send('move', {move: {x: expected.x, y: expected.y, c: WHITE, mcnt: hands + 1}});
+  return {nanos: at - start, stale: answer.mcnt !== hands + 1};
+}
+
+/**
+ * Plays the line. Each opponent move is preceded by one round trip of each floor, all three
+ * --gap-ms apart, so that the floors and the relay are measured under the same conditions.
+ */
+async function playLine(platform, options, moves, floors) {
+  const times = {relay: [], sio: [], gtp: [], staleCounts: 0};
+  for (let i = 0; i < options.moves; i += 1) {
+    const [opponent, expected] = [moves[2 * i], moves[2 * i + 1]];
+    const hands = 2 * i + 1;
+    const echo = {move: {x: opponent.x, y: opponent.y, c: BLACK, mcnt: hands}};
+    times.sio.push(await floors.sio.roundTrip(echo));
+    await sleep(options.gapMs);
+    times.gtp.push(await floors.gtp.genMove());
+    await sleep(options.gapMs);
+    const relayed = await relayMove(platform, hands, opponent, expected);
+    times.relay.push(relayed.nanos);
+    if (relayed.stale) times.staleCounts += 1;
+    await sleep(options.gapMs);
+  }
+  return times;
+}
+
+// ---- Report ----------------------------------------------------------------------------------
+
+const micros = (value) => `${value.toFixed(0).padStart(7)} µs`;
+const verdict = (met) => (met ? 'met' : 'MISSED');
+
+function report(results, options) {
+  const relayTimes = summary(results.times.relay);
+  const sio = summary(results.times.sio);
+  const gtp = summary(results.times.gtp);
+  const floors = sio.median + gtp.median;
+  const ratio = relayTimes.median / floors;
+  const idleMs = (results.idle.ticks * 1000) / CLOCK_TICKS;
+  const gameMs = (results.gameTicks * 1000) / CLOCK_TICKS;
+  const lines = [
+    `relay benchmark: ${options.moves} opponent moves on ${SIZE}x${SIZE}, line of seed ` +
+        `${results.seed}, ${options.gapMs} ms between moves`,
+    '                                   median        p99        max',
+    `relay "move" -> "gen_move"     ${micros(relayTimes.median)} ${micros(relayTimes.p99)} ` +
+        `${micros(relayTimes.max)}`,
+    `floor: Socket.IO round trip    ${micros(sio.median)} ${micros(sio.p99)} ${micros(sio.max)}`,
+    `floor: GTP genmove round trip  ${micros(gtp.median)} ${micros(gtp.p99)} ${micros(gtp.max)}`,
+    `ratio median relay / (sum of floor medians) = ${ratio.toFixed(2)}  ` +
+        `(target <= ${TARGETS.ratio}: ${verdict(ratio <= TARGETS.ratio)})`,
+    `relay p99 = ${(relayTimes.p99 / 1000).toFixed(3)} ms  ` +
+        `(target < ${TARGETS.p99Ms} ms: ${verdict(relayTimes.p99 / 1000 < TARGETS.p99Ms)})`,
+    `orvex VmHWM = ${(results.memory.vmHwmKb / 1024).toFixed(1)} MB; VmRSS in the lobby ` +
+        `${(results.lobbyRssKb / 1024).toFixed(1)} MB, at the end ` +
+        `${(results.memory.vmRssKb / 1024).toFixed(1)} MB, ${results.memory.threads} threads  ` +
+        `(target < 8 MB: ${verdict(results.memory.vmHwmKb < TARGETS.vmHwmKb)})`,
+    `idle in the lobby for ${results.idle.seconds} s: ${results.idle.ticks} clock ticks of CPU ` +
+        `(${idleMs.toFixed(0)} ms), ${results.idle.switches} context switches`,
+    `orvex CPU over the game: ${gameMs.toFixed(0)} ms, ${(gameMs * 1000 / options.moves).toFixed(0)} ` +
+        'µs per move cycle (its "update_game" and "move" events, the engine, the answer)',
+    `"gen_move"s with a stale "mcnt": ${results.times.staleCounts}; ` +
+        `events from orvex: ${JSON.stringify(Object.fromEntries(results.received))}`,
+    `load average (1 min) before and after: ${results.loadBefore.toFixed(2)}, ` +
+        `${os.loadavg()[0].toFixed(2)} on ${os.cpus().length} CPUs (other work on the machine ` +
+        'shows in every figure)',
+    `logs and samples: ${options.workDir}`,
+  ];
+  console.log(lines.join('\n'));
+}
+
+async function main() {
+  const options = parseOptions(process.argv.slice(2));
+  fs.mkdirSync(options.workDir, {recursive: true});
+  const {moves, seed} = randomGame(SIZE, 2 * options.moves, options.seed);
+  const script = writeEngineScript(options.workDir, moves.filter((move) => move.c === WHITE));
+  if (/\s/.test(options.fakeEngine + script)) {
+    throw new Error('the engine command line is cut at white space: use paths without any');
+  }
+  const engineCommandLine = `${options.fakeEngine} ${script}`;
+  writeConfig(options.workDir, engineCommandLine);
+
+  const platform = new Platform({api: API, rt: RT, account: ACCOUNT, game: gameInfo});
+  await platform.start();
+  const orvex = startOrvex(options);
+  const results = {seed, loadBefore: os.loadavg()[0]};
+  try {
+    await whileRunning(orvex, platform.lobbyReached.next(START_TIMEOUT_MS, 'login to the lobby'));
+    await sleep(1000);
+    console.log(`orvex ${orvex.pid} is in the lobby; idle for ${options.idleSeconds} s`);
+    results.lobbyRssKb = kilobytes(statusFields(`/proc/${orvex.pid}/status`).VmRSS);
+    results.idle = await whileRunning(orvex, measureIdle(orvex.pid, options.idleSeconds));
+    const floors = {
+      sio: await startSocketIoFloor(platform, options),
+      gtp: startGtpFloor(options, engineCommandLine),
+    };
+    await whileRunning(orvex, enterGame(platform));
+    const ticksBefore = cpuTicks(orvex.pid);
+    results.times = await whileRunning(orvex, playLine(platform, options, moves, floors));
+    results.gameTicks = cpuTicks(orvex.pid) - ticksBefore;
+    await floors.sio.stop();
+    await floors.gtp.stop();
+    const status = statusFields(`/proc/${orvex.pid}/status`);
+    results.memory = {vmHwmKb: kilobytes(status.VmHWM), vmRssKb: kilobytes(status.VmRSS),
+      threads: Number(status.Threads)};
+    results.received = platform.received;
+  } finally {
+    orvex.kill('SIGTERM');
+    await orvex.ended;
+    platform.close();
+  }
+  fs.writeFileSync(path.join(options.workDir, 'samples.json'), JSON.stringify({
+    relayNs: results.times.relay.map(String), socketIoNs: results.times.sio.map(String),
+    gtpNs: results.times.gtp.map(String),
+  }));
+  report(results, options);
+}
+
+main().catch((error) => {
+  console.error(`relay_bench: ${error.message}`);
+  process.exit(1);
+});
