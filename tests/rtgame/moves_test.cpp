@@ -28,6 +28,14 @@ class MoveCycleTest : public PlayTest {
     InitGame(info);
   }
 
+  // An engine that answers the set-up and the opponent's move at once, then thinks for a second
+  // before it answers Q16.
+  std::string ThinkingEngine() {
+    std::string script = "read\nout = 2\\n\\n\n";
+    for (int command = 0; command < 5; ++command) script += "read\nout =\\s\\n\\n\n";
+    return FakeEngine(script + "read\nsleep 1000\nout = Q16\\n\\n\nwait-eof\n");
+  }
+
   void OpponentPlays(double x, double y, int colour = 1) {
     Deliver("move", {{"move", {{"x", x}, {"y", y}, {"c", colour}}}});
   }
@@ -124,17 +132,26 @@ TEST_F(MoveCycleTest, EnginePassEndsTheGameByTheScoringServicesCount) {
 }
 
 TEST_F(MoveCycleTest, AnswerForAGameLeftWhileThinkingIsOnlyPrinted) {
-  // The engine answers the set-up and the opponent's move at once, then thinks for a second.
-  std::string script = "read\nout = 2\\n\\n\n";
-  for (int command = 0; command < 5; ++command) script += "read\nout =\\s\\n\\n\n";
-  script += "read\nsleep 1000\nout = Q16\\n\\n\nwait-eof\n";
-  StartAsWhite(FakeEngine(script));
+  StartAsWhite(ThinkingEngine());
   std::jthread opponent([this] { OpponentPlays(3, 3); });
   ASSERT_TRUE(output_.WaitForPrinted("AI Thinking"));
   Deliver("update_game", {{"status", 3}});
   opponent.join();
   EXPECT_THAT(output_.Printed(), HasSubstr("AI Output Info: Q16 <nil>\n"));
   EXPECT_THAT(SentNames(), ElementsAre("entry_room", "del_my_game", "leave_room"));
+}
+
+TEST_F(MoveCycleTest, AnOlderColourMergedWhileTheEngineThinksLeavesTheMovesColour) {
+  // "update_game" events are handled on tasks of their own: the one that started the game can be
+  // merged after the opponent's first move, while the engine thinks about its answer.
+  StartAsWhite(ThinkingEngine());
+  std::jthread opponent([this] { OpponentPlays(3, 3); });
+  ASSERT_TRUE(output_.WaitForPrinted("AI Thinking"));
+  Deliver("update_game", {{"status", 2}, {"curColor", 1}, {"handsCount", 0}});
+  opponent.join();
+  EXPECT_THAT(
+      Sent("gen_move"),
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
 }
 
 TEST_F(MoveCycleTest, AnswerWithoutVertexLateInTheGameIsAPass) {
