@@ -141,10 +141,7 @@ void Game::GenMove(Clock::time_point start) {
     if (Contains(answer, "PASS")) {
       ForcedCount(room);
     } else {
-      Move({{"x", move->X},
-            {"y", move->Y},
-            {"c", std::to_string(colour)},
-            {"mcnt", MoveNumber()}});
+      Move({{"x", move->X}, {"y", move->Y}, {"c", std::to_string(colour)}, {"mcnt", MoveNumber()}});
     }
     sgfTool_->CurPos.PrintBoard(PrintToConsole);
     utils::Log("AI MOVE:", answer, "Thinking Time：", FormatDuration(Clock::now() - start));
