@@ -217,6 +217,7 @@ class Game {
   bool RecoverEngine(const std::string& room);
   bool RestartEngine(const std::string& room);
   std::optional<sgf::Stone> ChooseMove(std::string& answer, int32_t color);
+  int64_t ColourToMove() const;
   int64_t MoveNumber() const;
   void ForcedCount(const std::string& room);
 

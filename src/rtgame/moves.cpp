@@ -94,17 +94,13 @@ void Game::OnMove(const utils::Message& payload) {
 
 // Runs with playLock held. Ends with isMove clear, whatever happened.
 //
-// The colour to move comes from the record, which nothing else changes while playLock is held.
-// GameInfo is no safe source for it: the server's "update_game" events are merged in whatever
-// order their tasks happen to run, so an older "curColor" can overwrite a newer one while the
-// engine thinks.
 void Game::GenMove(Clock::time_point start) {
   const std::string room = Room();
   int requests_again = 0;
   while (true) {
     utils::Print(kThinkingBanner);
     isMove_ = true;
-    const int64_t colour = sgfTool_->CurColor;
+    const int64_t colour = ColourToMove();
     utils::Print(std::to_string(colour) + "\n");
     auto engine = Engine();
     if (!engine) {
@@ -148,6 +144,16 @@ void Game::GenMove(Clock::time_point start) {
     break;
   }
   isMove_ = false;
+}
+
+// Once the record holds a move it knows the colour to move, and nothing else changes it while
+// playLock is held. GameInfo is no safe source then: the server's "update_game" events are merged
+// in whatever order their tasks happen to run, so an older "curColor" can overwrite a newer one
+// while the engine thinks. Before the first move only the server knows: after handicap stones
+// white moves first, while a freshly read record always says black.
+int64_t Game::ColourToMove() const {
+  if (sgfTool_->MovesToCurrentNode() > 0) return sgfTool_->CurColor;
+  return GameInfo.GetInt("curColor");
 }
 
 // The number of the move just recorded. "update_game" and "move" arrive back to back and are

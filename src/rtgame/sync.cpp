@@ -106,7 +106,7 @@ void Game::StartFirstMove() {
   if (isMove_.exchange(true)) return;
   const auto start = Clock::now();
   std::lock_guard play(playLock_);
-  if (sgfTool_ && sgfTool_->CurColor == GameInfo.GetInt("role")) {
+  if (sgfTool_ && ColourToMove() == GameInfo.GetInt("role")) {
     GenMove(start);
   } else {
     isMove_ = false;

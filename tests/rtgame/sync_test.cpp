@@ -106,6 +106,19 @@ TEST_F(SyncTest, FirstMoveIsStartedByAnUpdateOnlyBeforeAnyMove) {
       ElementsAre(WithEnvelope("57", {{"move", {{"x", 2}, {"y", 6}, {"c", "1"}, {"mcnt", 1}}}})));
 }
 
+TEST_F(SyncTest, WhiteMovesFirstAfterHandicapStones) {
+  StartGame(ServingEngine("moves e5"));
+  utils::Json info = NineByNine();
+  info["sgf"] = "(;SZ[9]HA[2]AB[cc][gg])";
+  info["handicap"] = 2;
+  info["role"] = -1;
+  info["curColor"] = -1;
+  InitGame(info);
+  EXPECT_THAT(
+      Sent("gen_move"),
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 4}, {"y", 4}, {"c", "-1"}, {"mcnt", 1}}}})));
+}
+
 TEST_F(SyncTest, InitInTheMiddleOfAGameStartsTheMoveWhenTheRecordSaysItIsOurs) {
   StartGame(ServingEngine("moves e5"));
   utils::Json info = NineByNine();
