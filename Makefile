@@ -1,5 +1,8 @@
 # Thin wrapper over the CMake presets; the build logic lives in CMakeLists.txt.
 PRESET ?= dev
+# The whole suite runs once per preset: the debug build, then under AddressSanitizer and UBSan.
+# `make test TEST_PRESETS=dev` runs the quick half only.
+TEST_PRESETS ?= dev asan
 
 .PHONY: deps build test release clean demo
 
@@ -10,8 +13,10 @@ build: deps
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET)
 
-test: build
-	ctest --preset $(PRESET)
+test: deps
+	for preset in $(TEST_PRESETS); do \
+	  cmake --preset $$preset && cmake --build --preset $$preset && ctest --preset $$preset || exit 1; \
+	done
 
 # Two engines play one game through the bundled platform simulator; the script builds first.
 demo:
