@@ -16,6 +16,8 @@ struct OutputChannel::State {
 
 OutputChannel::OutputChannel(int fd) : state_(new State{fd, {}, {}}) {}
 
+OutputChannel::~OutputChannel() = default;
+
 void OutputChannel::Write(std::string_view entry) {
   std::lock_guard lock(state_->mutex);
   if (state_->writer) {

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -16,6 +17,7 @@ class OutputChannel {
   using Writer = std::function<void(std::string_view)>;
 
   explicit OutputChannel(int fd);
+  ~OutputChannel();
 
   /// Writes one entry as it stands.
   void Write(std::string_view entry);
@@ -26,7 +28,7 @@ class OutputChannel {
 
  private:
   struct State;
-  State* state_;
+  std::unique_ptr<State> state_;
 };
 
 /// The single logger (standard error) and the plain output (standard output).

@@ -16,23 +16,18 @@
 #include <thread>
 
 #include "gtp/connection.h"
+#include "support/temp_dir.h"
 
 namespace orvex::gtp::testing {
 
 /// A fresh directory for one test's scripts and records, removed afterwards.
 class EngineTest : public ::testing::Test {
  protected:
-  EngineTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "orvex-gtp-XXXXXX").string();
-    dir_ = ::mkdtemp(pattern.data());
-  }
-  ~EngineTest() override { std::filesystem::remove_all(dir_); }
-
   /// Writes a fake engine script (see tests/fake_engine/fake_engine.cpp) and returns its path.
   std::string WriteScript(std::string_view text) {
-    std::string path = (dir_ / ("script" + std::to_string(++scripts_))).string();
-    std::ofstream(path) << text;
-    return path;
+    std::filesystem::path path = dir_.path() / ("script" + std::to_string(++scripts_));
+    orvex::testing::WriteFile(path, std::string(text));
+    return path.string();
   }
 
   /// The command line that starts the fake engine on `script`.
@@ -47,15 +42,10 @@ class EngineTest : public ::testing::Test {
   }
 
   /// Where a script's "record" directive should write the command lines it reads.
-  std::string RecordPath() const { return (dir_ / "commands").string(); }
-  std::string Recorded() const {
-    std::ifstream in(RecordPath());
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-  }
+  std::string RecordPath() const { return (dir_.path() / "commands").string(); }
+  std::string Recorded() const { return orvex::testing::ReadFile(RecordPath()); }
 
-  std::filesystem::path dir_;
+  orvex::testing::TempDir dir_;
   int scripts_ = 0;
 };
 
