@@ -70,7 +70,7 @@ void Handlers::BuiltInStatic(const httplib::Request& request, httplib::Response&
 void Handlers::Load(const httplib::Request&, httplib::Response& response) const {
   config::Config current = state_.config.Snapshot();
   current.User.Password.clear();
-  response.set_content(config::EncodeConfig(current), kJsonType);
+  response.set_content(config::EncodeConfig(current, config::OptionalKeys::kAlways), kJsonType);
 }
 
 void Handlers::Save(const httplib::Request& request, httplib::Response& response) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "utils/config/config_json.h"
 #include "utils/config/config_store.h"
 
 namespace orvex::config {
@@ -60,6 +61,8 @@ Config EveryFieldSet() {
                  .AcceptHandicap = 3,
                  .ByoYomiTime = 30};
   config.Welcome = "你好";
+  config.MoveDeadlineCap = 60;
+  config.OnEngineTimeout = EngineTimeoutAction::kCount;
   return config;
 }
 
@@ -76,8 +79,19 @@ const LoadCase kAcceptedFiles[] = {
     {"every field",
      R"({"user":{"account":"me","password":"pw","auto":1},"gtp":"gnugo --mode gtp",)"
      R"("game":{"mode":2,"time_settings":5,"section":-1,"black_list":["12","x"],"main_time":600,)"
-     R"("handicap":3,"byo_yomi_time":30},"welcome":"你好"})",
+     R"("handicap":3,"byo_yomi_time":30},"welcome":"你好","move_deadline_cap":60,)"
+     R"("on_engine_timeout":"count"})",
      [](Config& c) { c = EveryFieldSet(); }},
+    {"engine settings in any letter case",
+     R"({"Move_Deadline_Cap":86400,"ON_ENGINE_TIMEOUT":"count"})",
+     [](Config& c) {
+       c.MoveDeadlineCap = 86400;
+       c.OnEngineTimeout = EngineTimeoutAction::kCount;
+     }},
+    {"shortest move deadline cap", R"({"move_deadline_cap":1})",
+     [](Config& c) { c.MoveDeadlineCap = 1; }},
+    {"engine settings at their defaults",
+     R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", [](Config&) {}},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
      [](Config& c) { c.Game.Flag = 2; }},
     {"section with a fraction", R"({"game":{"section":250.5}})",
@@ -102,7 +116,8 @@ const LoadCase kAcceptedFiles[] = {
      [](Config&) {}},
     {"nulls keep defaults",
      R"({"gtp":null,"welcome":null,"user":{"account":null,"auto":null},)"
-     R"("game":{"mode":null,"section":null,"main_time":null}})",
+     R"("game":{"mode":null,"section":null,"main_time":null},)"
+     R"("move_deadline_cap":null,"on_engine_timeout":null})",
      [](Config&) {}},
     {"null user and game read as defaults", R"({"user":null,"game":null})", [](Config&) {}},
     {"null black list is absent", R"({"game":{"black_list":null}})",
@@ -178,6 +193,15 @@ const RejectCase kRejectedFiles[] = {
     {"black list with a null", R"({"game":{"black_list":[null]}})", "game.black_list"},
     {"user as text", R"({"user":"x"})", "user"},
     {"game as list", R"({"game":[]})", "game"},
+    {"move deadline cap of zero", R"({"move_deadline_cap":0})", "move_deadline_cap"},
+    {"negative move deadline cap", R"({"move_deadline_cap":-30})", "move_deadline_cap"},
+    {"move deadline cap over a day", R"({"move_deadline_cap":86401})", "move_deadline_cap"},
+    {"move deadline cap with fraction", R"({"move_deadline_cap":1.5})", "move_deadline_cap"},
+    {"move deadline cap as text", R"({"move_deadline_cap":"60"})", "move_deadline_cap"},
+    {"unknown timeout action", R"({"on_engine_timeout":"draw"})", "on_engine_timeout"},
+    {"timeout action in capitals", R"({"on_engine_timeout":"Resign"})", "on_engine_timeout"},
+    {"empty timeout action", R"({"on_engine_timeout":""})", "on_engine_timeout"},
+    {"timeout action as number", R"({"on_engine_timeout":1})", "on_engine_timeout"},
     {"wrong type after valid fields", R"({"gtp":"ok","welcome":"hi","game":{"mode":"x"}})",
      "game.mode"},
     {"wrong type under a second spelling", R"({"game":{"mode":2},"Game":{"Mode":false}})",
@@ -200,6 +224,17 @@ TEST_F(ConfigFileTest, TypeErrorNamesTheFieldAndTheKinds) {
   WriteFile("config.json", R"({"game":{"mode":"1"}})");
   EXPECT_EQ(store_.Reload().error().text,
             "json: cannot unmarshal string into config field game.mode of type int64");
+}
+
+TEST_F(ConfigFileTest, UnknownSettingValuesNameTheFieldAndWhatItTakes) {
+  WriteFile("config.json", R"({"on_engine_timeout":"draw"})");
+  EXPECT_EQ(store_.Reload().error().text,
+            R"(json: invalid value "draw" for config field on_engine_timeout: )"
+            R"(want "resign" or "count")");
+  WriteFile("config.json", R"({"move_deadline_cap":0})");
+  EXPECT_EQ(store_.Reload().error().text,
+            "json: invalid value 0 for config field move_deadline_cap: want from 1 to 86400 "
+            "seconds");
 }
 
 TEST_F(ConfigFileTest, UnreadableFileReportsTheSystemError) {
@@ -230,6 +265,34 @@ TEST_F(ConfigFileTest, DefaultConfigurationIsTheDefaultFile) {
   EXPECT_EQ(store_.Snapshot(), Config{});
 }
 
+TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaults) {
+  struct EncodeCase {
+    int64_t cap;
+    EngineTimeoutAction action;
+    const char* file_tail;    // what follows "welcome" in the file
+    const char* always_tail;  // and with every optional key
+  };
+  const EncodeCase cases[] = {
+      {300, EngineTimeoutAction::kResign, "",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign")"},
+      {45, EngineTimeoutAction::kResign, R"(,"move_deadline_cap":45)",
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"resign")"},
+      {300, EngineTimeoutAction::kCount, R"(,"on_engine_timeout":"count")",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count")"},
+      {45, EngineTimeoutAction::kCount, R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"count")"},
+  };
+  const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
+  for (const EncodeCase& row : cases) {
+    SCOPED_TRACE(row.always_tail);
+    Config config;
+    config.MoveDeadlineCap = row.cap;
+    config.OnEngineTimeout = row.action;
+    EXPECT_EQ(EncodeConfig(config), default_body + row.file_tail + "}");
+    EXPECT_EQ(EncodeConfig(config, OptionalKeys::kAlways), default_body + row.always_tail + "}");
+  }
+}
+
 TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
   Config config = EveryFieldSet();
   config.User.Account = "账号";
@@ -247,7 +310,7 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
             R"("gtp":"engine --a=1 \u0026\u0026 \u003cx\u003e \u2028",)"
             R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["3","b\u003c"],)"
             R"("main_time":9223372036854775807,"handicap":-9223372036854775808,"byo_yomi_time":0},)"
-            R"("welcome":"hello\nworld\t"})");
+            R"("welcome":"hello\nworld\t","move_deadline_cap":60,"on_engine_timeout":"count"})");
   ASSERT_TRUE(store_.Reload().ok());
   EXPECT_EQ(store_.Snapshot(), config);
 }
