@@ -32,12 +32,17 @@ struct GameConfig {
   bool operator==(const GameConfig&) const = default;
 };
 
+/// The folder of saved games unless the file names another; a file that keeps it omits the key.
+inline constexpr char kDefaultGamesDir[] = "games";
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
   std::string GTPPath;
   config::GameConfig Game;
   std::string Welcome;
+  /// Where finished games are saved, relative to the working directory (that of ./config.json).
+  std::string GamesDir = kDefaultGamesDir;
 
   bool operator==(const Config&) const = default;
 };

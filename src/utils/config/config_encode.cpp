@@ -35,6 +35,7 @@ std::string EncodeConfig(const Config& config) {
   record["gtp"] = config.GTPPath;
   record["game"] = EncodeGame(config.Game);
   record["welcome"] = config.Welcome;
+  if (config.GamesDir != kDefaultGamesDir) record["games_dir"] = config.GamesDir;
   return utils::JsonText(record);
 }
 
