@@ -1,6 +1,7 @@
 #include "archive/game_archive.h"
 
 #include <algorithm>
+#include <cctype>
 #include <system_error>
 #include <utility>
 

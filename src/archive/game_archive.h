@@ -39,7 +39,8 @@ class GameArchive {
   /// The saved games, newest first. A folder without an index has none.
   utils::Result<std::vector<IndexEntry>> List() const;
 
-  /// The SGF text of the record named `file`: only a name that a line of the index gives is read.
+  /// The SGF text of the record named `file`: only a name that a line of the index gives, made of
+  /// letters, digits, "-", "_" and "." and not starting with ".", is read.
   utils::Result<std::string> RecordText(std::string_view file) const;
 
  private:
