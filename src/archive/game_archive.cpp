@@ -24,9 +24,12 @@ bool IsIndexed(const std::vector<IndexEntry>& entries, std::string_view file) {
                              [file](const IndexEntry& entry) { return entry.file == file; });
 }
 
-// A name that stays inside the folder, whatever wrote the index.
+// A name of the kind RecordFileName gives, which stays inside the folder and needs no quoting,
+// whatever wrote the index.
 bool IsPlainFileName(std::string_view file) {
-  return !file.empty() && file.find('/') == std::string_view::npos && file != "." && file != "..";
+  return !file.empty() && file.front() != '.' && std::ranges::all_of(file, [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+  });
 }
 
 }  // namespace
