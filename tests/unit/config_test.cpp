@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "utils/config/config_json.h"
 #include "utils/config/config_store.h"
+#include "utils/config/file_text.h"
 
 namespace orvex::config {
 namespace {
@@ -19,6 +20,7 @@ using orvex::testing::PermissionBits;
 using orvex::testing::ReadFile;
 using orvex::testing::TempDir;
 using orvex::testing::WriteFile;
+using utils::Result;
 
 constexpr char kDefaultFile[] =
     R"({"user":{"account":"","password":"","auto":0},"gtp":"","game":{"mode":1,"time_settings":2,)"
@@ -142,6 +144,9 @@ const LoadCase kAcceptedFiles[] = {
        c.Game.AcceptHandicap = INT64_MIN;
      }},
     {"negative zero integer", R"({"user":{"auto":-0}})", [](Config& c) { c.User.Auto = 0; }},
+    {"games folder", R"({"games_dir":"/var/lib/orvex/games"})",
+     [](Config& c) { c.GamesDir = "/var/lib/orvex/games"; }},
+    {"null games folder keeps the default", R"({"games_dir":null})", [](Config&) {}},
     {"escaped text", R"({"gtp":"a\u0026b \"q\" \\"})",
      [](Config& c) { c.GTPPath = "a&b \"q\" \\"; }},
 };
@@ -313,6 +318,38 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
             R"("welcome":"hello\nworld\t","move_deadline_cap":60,"on_engine_timeout":"count"})");
   ASSERT_TRUE(store_.Reload().ok());
   EXPECT_EQ(store_.Snapshot(), config);
+}
+
+TEST_F(ConfigFileTest, GamesFolderIsWrittenOnlyWhenMoved) {
+  Config config;
+  config.GamesDir = "saved games";
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"),
+            std::string(kDefaultFile, sizeof kDefaultFile - 2) + R"(,"games_dir":"saved games"})");
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot(), config);
+
+  config.GamesDir = kDefaultGamesDir;
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"), kDefaultFile);
+}
+
+TEST_F(ConfigFileTest, CreateFileTextNeverReplacesAnExistingFile) {
+  Result<bool> created = CreateFileText("record.txt", "first");
+  ASSERT_TRUE(created.ok()) << created.error().text;
+  EXPECT_TRUE(*created);
+  created = CreateFileText("record.txt", "second");
+  ASSERT_TRUE(created.ok()) << created.error().text;
+  EXPECT_FALSE(*created);
+  EXPECT_EQ(ReadFile("record.txt"), "first");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"record.txt"});
+}
+
+TEST_F(ConfigFileTest, CreateFileTextInAMissingFolderFailsWithoutLeftovers) {
+  Result<bool> created = CreateFileText("absent/record.txt", "text");
+  ASSERT_FALSE(created.ok());
+  EXPECT_EQ(created.error().text, "open absent/record.txt: No such file or directory");
+  EXPECT_TRUE(dir_.Entries().empty());
 }
 
 TEST_F(ConfigFileTest, SaveWritesAnAbsentListAsNull) {

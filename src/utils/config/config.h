@@ -57,6 +57,9 @@ bool IsUsableMoveDeadlineCap(int64_t seconds);
 /// The usable caps, for error messages: "from 1 to 86400 seconds".
 std::string MoveDeadlineCapRange();
 
+/// The folder of saved games unless the file names another; a file that keeps it omits the key.
+inline constexpr char kDefaultGamesDir[] = "games";
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
@@ -69,6 +72,9 @@ struct Config {
   /// What happens when the engine ran out of time ("on_engine_timeout"); written only when it is
   /// not the default.
   EngineTimeoutAction OnEngineTimeout = EngineTimeoutAction::kResign;
+
+  /// Where finished games are saved, relative to the working directory (that of ./config.json).
+  std::string GamesDir = kDefaultGamesDir;
 
   bool operator==(const Config&) const = default;
 };

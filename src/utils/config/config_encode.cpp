@@ -43,6 +43,7 @@ std::string EncodeConfig(const Config& config, OptionalKeys optional_keys) {
   if (always || config.OnEngineTimeout != defaults.OnEngineTimeout) {
     record["on_engine_timeout"] = NameOf(config.OnEngineTimeout);
   }
+  if (config.GamesDir != kDefaultGamesDir) record["games_dir"] = config.GamesDir;
   return utils::JsonText(record);
 }
 
