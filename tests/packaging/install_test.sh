@@ -14,6 +14,7 @@ root=$stage/root
 DESTDIR=$root cmake --install "$build_dir" --prefix /usr >"$stage/install.log"
 
 expect_files "$root" <<'LIST'
+lib/systemd/system/orvex@.service
 usr/bin/orvex
 usr/share/doc/orvex/README.md
 usr/share/man/man1/orvex.1.gz
