@@ -29,13 +29,15 @@ OrderedJson EncodeGame(const GameConfig& game) {
 
 }  // namespace
 
-std::string EncodeConfig(const Config& config) {
+utils::OrderedJson ConfigRecord(const Config& config) {
   OrderedJson record;
   record["user"] = EncodeUser(config.User);
   record["gtp"] = config.GTPPath;
   record["game"] = EncodeGame(config.Game);
   record["welcome"] = config.Welcome;
-  return utils::JsonText(record);
+  return record;
 }
+
+std::string EncodeConfig(const Config& config) { return utils::JsonText(ConfigRecord(config)); }
 
 }  // namespace orvex::config

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "utils/config/config.h"
+#include "utils/json_text.h"
 #include "utils/result.h"
 
 namespace orvex::config {
@@ -25,6 +26,10 @@ enum class NullRecord {
 /// keep the values `config` already holds, and a null "user" or "game" is treated as
 /// `null_record` says. On failure `config` may be partly changed.
 utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord null_record);
+
+/// Every setting of `config` as the JSON object the file holds, keys in file order, the account's
+/// token and user id left out.
+utils::OrderedJson ConfigRecord(const Config& config);
 
 /// The file text of `config`: compact, fields in declaration order, the account's token and user
 /// id left out, an absent refusal list written as null, no line feed at the end.
