@@ -44,6 +44,13 @@ void Run(const std::function<void()>& action, const char* name) noexcept {
 
 }  // namespace
 
+std::optional<std::chrono::milliseconds> DrainLimitOf(const config::Config& config) {
+  // Beyond this a deadline would not fit the clock; nobody waits that long anyway.
+  constexpr std::chrono::minutes kLongestLimit = std::chrono::days(365 * 100);
+  if (config.DrainLimit < 0 || config.DrainLimit > kLongestLimit.count()) return std::nullopt;
+  return std::chrono::minutes(config.DrainLimit);
+}
+
 utils::Status BlockStopAndReloadSignals() {
   const sigset_t signals = StopAndReloadSignals();
   if (int error = ::pthread_sigmask(SIG_BLOCK, &signals, nullptr); error != 0) {

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "gtp/fd_io.h"
+#include "utils/config/config.h"
 #include "utils/result.h"
 
 namespace orvex::service {
@@ -32,6 +33,9 @@ struct SignalActions {
 /// The longest a drain may take (nullopt: no limit). Asked when a drain begins, so a limit
 /// changed by a reload applies.
 using DrainLimit = std::function<std::optional<std::chrono::milliseconds>()>;
+
+/// The drain limit `config` sets: nullopt for a negative value, or one too large to wait for.
+std::optional<std::chrono::milliseconds> DrainLimitOf(const config::Config& config);
 
 /// Waits on a thread of its own for the signals BlockStopAndReloadSignals blocked and turns them
 /// into SignalActions. Once stop_now ran, later stop requests are ignored; SIGHUP always reloads.

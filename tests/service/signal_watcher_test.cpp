@@ -109,6 +109,20 @@ TEST_F(SignalWatcherTest, DrainWithoutLimitWaitsForTheGameAndKeepsTheWatchdogFed
   EXPECT_EQ(helper->Out(), "ready\ndrain\nstop now\n");
 }
 
+TEST(DrainLimitOfTest, IsTheConfiguredMinutesOrNoLimit) {
+  const std::pair<int64_t, std::optional<std::chrono::milliseconds>> cases[] = {
+      {30, 30min},
+      {0, 0ms},
+      {-1, std::nullopt},
+      {INT64_MAX, std::nullopt},
+  };
+  for (const auto& [minutes, limit] : cases) {
+    config::Config config;
+    config.DrainLimit = minutes;
+    EXPECT_EQ(DrainLimitOf(config), limit) << minutes;
+  }
+}
+
 TEST(SignalWatcherStopTest, StopsAndJoinsWithoutAnySignal) {
   int runs = 0;
   auto count = [&runs] { ++runs; };

@@ -60,6 +60,7 @@ Config EveryFieldSet() {
                  .AcceptHandicap = 3,
                  .ByoYomiTime = 30};
   config.Welcome = "你好";
+  config.DrainLimit = 5;
   return config;
 }
 
@@ -76,8 +77,10 @@ const LoadCase kAcceptedFiles[] = {
     {"every field",
      R"({"user":{"account":"me","password":"pw","auto":1},"gtp":"gnugo --mode gtp",)"
      R"("game":{"mode":2,"time_settings":5,"section":-1,"black_list":["12","x"],"main_time":600,)"
-     R"("handicap":3,"byo_yomi_time":30},"welcome":"你好"})",
+     R"("handicap":3,"byo_yomi_time":30},"welcome":"你好","drain_limit":5})",
      [](Config& c) { c = EveryFieldSet(); }},
+    {"drain limit of no wait", R"({"drain_limit":0})", [](Config& c) { c.DrainLimit = 0; }},
+    {"drain limit of no limit", R"({"Drain_Limit":-1})", [](Config& c) { c.DrainLimit = -1; }},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
      [](Config& c) { c.Game.Flag = 2; }},
     {"section with a fraction", R"({"game":{"section":250.5}})",
@@ -176,6 +179,8 @@ const RejectCase kRejectedFiles[] = {
     {"black list as text", R"({"game":{"black_list":"a"}})", "game.black_list"},
     {"black list with a number", R"({"game":{"black_list":["a",1]}})", "game.black_list"},
     {"black list with a null", R"({"game":{"black_list":[null]}})", "game.black_list"},
+    {"drain limit as text", R"({"drain_limit":"30"})", "drain_limit"},
+    {"drain limit with fraction", R"({"drain_limit":0.5})", "drain_limit"},
     {"user as text", R"({"user":"x"})", "user"},
     {"game as list", R"({"game":[]})", "game"},
     {"wrong type after valid fields", R"({"gtp":"ok","welcome":"hi","game":{"mode":"x"}})",
@@ -247,9 +252,27 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
             R"("gtp":"engine --a=1 \u0026\u0026 \u003cx\u003e \u2028",)"
             R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["3","b\u003c"],)"
             R"("main_time":9223372036854775807,"handicap":-9223372036854775808,"byo_yomi_time":0},)"
-            R"("welcome":"hello\nworld\t"})");
+            R"("welcome":"hello\nworld\t","drain_limit":5})");
   ASSERT_TRUE(store_.Reload().ok());
   EXPECT_EQ(store_.Snapshot(), config);
+}
+
+// The drain limit came later: at its default the file stays as it was before.
+TEST_F(ConfigFileTest, DrainLimitIsWrittenOnlyWhenNotTheDefault) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {30, R"("welcome":""})"},
+      {0, R"("welcome":"","drain_limit":0})"},
+      {-1, R"("welcome":"","drain_limit":-1})"},
+      {31, R"("welcome":"","drain_limit":31})"},
+  };
+  for (const auto& [minutes, ending] : cases) {
+    Config config;
+    config.DrainLimit = minutes;
+    ASSERT_TRUE(Save(config).ok());
+    EXPECT_TRUE(ReadFile("config.json").ends_with(ending)) << ReadFile("config.json");
+    ASSERT_TRUE(store_.Reload().ok());
+    EXPECT_EQ(store_.Snapshot().DrainLimit, minutes);
+  }
 }
 
 TEST_F(ConfigFileTest, SaveWritesAnAbsentListAsNull) {

@@ -32,12 +32,18 @@ struct GameConfig {
   bool operator==(const GameConfig&) const = default;
 };
 
+/// How long a stop waits for the game in progress when config.json does not say.
+constexpr int64_t kDefaultDrainLimitMinutes = 30;
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
   std::string GTPPath;
   config::GameConfig Game;
   std::string Welcome;
+  /// Minutes a stop waits for the game in progress before it abandons it; 0 abandons it at once,
+  /// a negative value waits for ever. Optional in the file: written only when not the default.
+  int64_t DrainLimit = kDefaultDrainLimitMinutes;
 
   bool operator==(const Config&) const = default;
 };

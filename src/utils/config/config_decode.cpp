@@ -171,10 +171,9 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
   utils::Result<OrderedJson> parsed = utils::ParseOrdered(text);
   if (!parsed.ok()) return parsed.error();
   const FieldDecoder fields[] = {
-      {"user", UserRecord(config.User, null_record)},
-      {"gtp", Text(config.GTPPath)},
-      {"game", GameRecord(config.Game, null_record)},
-      {"welcome", Text(config.Welcome)},
+      {"user", UserRecord(config.User, null_record)}, {"gtp", Text(config.GTPPath)},
+      {"game", GameRecord(config.Game, null_record)}, {"welcome", Text(config.Welcome)},
+      {"drain_limit", Integer(config.DrainLimit)},
   };
   return DecodeObject(*parsed, "", fields);
 }

@@ -35,9 +35,15 @@ utils::OrderedJson ConfigRecord(const Config& config) {
   record["gtp"] = config.GTPPath;
   record["game"] = EncodeGame(config.Game);
   record["welcome"] = config.Welcome;
+  record["drain_limit"] = config.DrainLimit;
   return record;
 }
 
-std::string EncodeConfig(const Config& config) { return utils::JsonText(ConfigRecord(config)); }
+// The file written before the drain limit existed stays the default file, byte for byte.
+std::string EncodeConfig(const Config& config) {
+  OrderedJson record = ConfigRecord(config);
+  if (config.DrainLimit == kDefaultDrainLimitMinutes) record.erase("drain_limit");
+  return utils::JsonText(record);
+}
 
 }  // namespace orvex::config

@@ -27,12 +27,13 @@ enum class NullRecord {
 /// `null_record` says. On failure `config` may be partly changed.
 utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord null_record);
 
-/// Every setting of `config` as the JSON object the file holds, keys in file order, the account's
-/// token and user id left out.
+/// Every setting of `config` as the JSON object the file holds, keys in file order, optional
+/// settings included even at their defaults, the account's token and user id left out.
 utils::OrderedJson ConfigRecord(const Config& config);
 
 /// The file text of `config`: compact, fields in declaration order, the account's token and user
-/// id left out, an absent refusal list written as null, no line feed at the end.
+/// id left out, an absent refusal list written as null, the drain limit only when it is not the
+/// default, no line feed at the end.
 std::string EncodeConfig(const Config& config);
 
 }  // namespace orvex::config
