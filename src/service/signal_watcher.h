@@ -42,12 +42,14 @@ std::optional<std::chrono::milliseconds> DrainLimitOf(const config::Config& conf
 /// Destroying the watcher stops and joins its thread.
 class SignalWatcher {
  public:
+  /// Starts watching; fails with the system's reason when the signals cannot be watched.
   static utils::Result<std::unique_ptr<SignalWatcher>> Start(SignalActions actions,
                                                              DrainLimit limit);
   SignalWatcher(const SignalWatcher&) = delete;
   SignalWatcher& operator=(const SignalWatcher&) = delete;
 
-  /// Stops the thread and waits for it; no action runs after it returns.
+  /// Stops the thread and waits for it; no action runs after it returns. Not for the actions
+  /// themselves: they run on that thread.
   void Stop();
 
  private:

@@ -1,4 +1,8 @@
-# Checks shared by the installation and package tests; each prints what is wrong and fails.
+# Checks shared by the installation, unit and package tests; each prints what is wrong and fails.
+# Sourcing this file also makes the test's scratch directory $stage, removed when the test ends.
+
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
 
 fail() {
   echo "FAIL: $*" >&2
@@ -11,6 +15,25 @@ expect_files() {
   local found
   found=$(cd "$1" && find . \( -type f -o -type l \) -printf '%P\n' | LC_ALL=C sort)
   diff <(cat) <(echo "$found") >&2 || fail "files under $1 differ from the list (< expected, > found)"
+}
+
+# stage_install <build directory> <root>: installs the build under the prefix /usr into <root>.
+stage_install() {
+  local log
+  log=$(DESTDIR=$2 cmake --install "$1" --prefix /usr 2>&1) || fail "cmake --install failed: $log"
+}
+
+# expect_installed_tree <root>: exactly the files the program installs, under the prefix /usr.
+expect_installed_tree() {
+  expect_files "$1" <<'LIST'
+lib/systemd/system/orvex@.service
+usr/bin/orvex
+usr/share/doc/orvex/README.md
+usr/share/man/man1/orvex.1.gz
+usr/share/orvex/index.html
+usr/share/orvex/static/app.js
+usr/share/orvex/static/style.css
+LIST
 }
 
 # expect_working_program <installed orvex> <built orvex> <scratch directory> <version>: the

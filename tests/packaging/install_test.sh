@@ -8,20 +8,10 @@ built_orvex=$2
 version=$3
 source "$(dirname "$0")/checks.sh"
 
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
 root=$stage/root
-DESTDIR=$root cmake --install "$build_dir" --prefix /usr >"$stage/install.log"
+stage_install "$build_dir" "$root"
 
-expect_files "$root" <<'LIST'
-lib/systemd/system/orvex@.service
-usr/bin/orvex
-usr/share/doc/orvex/README.md
-usr/share/man/man1/orvex.1.gz
-usr/share/orvex/index.html
-usr/share/orvex/static/app.js
-usr/share/orvex/static/style.css
-LIST
+expect_installed_tree "$root"
 expect_working_program "$root/usr/bin/orvex" "$built_orvex" "$stage" "$version"
 expect_man_page "$root/usr/share/man/man1/orvex.1.gz" "$version"
 echo "install_test: ok"

@@ -8,8 +8,6 @@ built_orvex=$2
 version=$3
 source "$(dirname "$0")/checks.sh"
 
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
 cpack --config "$build_dir/CPackConfig.cmake" -B "$stage/out" >"$stage/cpack.log" ||
   fail "cpack failed: $(cat "$stage/cpack.log")"
 package=$stage/out/orvex_${version}_amd64.deb
@@ -42,15 +40,7 @@ contents=$(dpkg-deb --contents "$package")
 grep -q ' ./lib/systemd/system/orvex@.service$' <<<"$contents" ||
   fail "the contents list no unit in /lib/systemd/system"
 dpkg-deb --extract "$package" "$stage/root"
-expect_files "$stage/root" <<'LIST'
-lib/systemd/system/orvex@.service
-usr/bin/orvex
-usr/share/doc/orvex/README.md
-usr/share/man/man1/orvex.1.gz
-usr/share/orvex/index.html
-usr/share/orvex/static/app.js
-usr/share/orvex/static/style.css
-LIST
+expect_installed_tree "$stage/root"
 grep -qx 'ExecStart=/usr/bin/orvex run --web=false' "$stage/root/lib/systemd/system/orvex@.service" ||
   fail "the packaged unit does not run /usr/bin/orvex"
 expect_working_program "$stage/root/usr/bin/orvex" "$built_orvex" "$stage" "$version"

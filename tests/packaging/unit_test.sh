@@ -8,10 +8,8 @@ source "$(dirname "$0")/checks.sh"
 
 command -v systemd-analyze >/dev/null || { echo "systemd-analyze is missing: skipped"; exit 77; }
 
-stage=$(mktemp -d)
-trap 'rm -rf "$stage"' EXIT
 root=$stage/root
-DESTDIR=$root cmake --install "$build_dir" --prefix /usr >"$stage/install.log"
+stage_install "$build_dir" "$root"
 
 unit=$root/lib/systemd/system/orvex@.service
 grep -qx 'ExecStart=/usr/bin/orvex run --web=false' "$unit" || fail "the unit does not run /usr/bin/orvex"
