@@ -4,7 +4,7 @@ PRESET ?= dev
 # `make test TEST_PRESETS=dev` runs the quick half only.
 TEST_PRESETS ?= dev asan
 
-.PHONY: deps build test release clean demo
+.PHONY: deps build test release package clean demo
 
 deps:
 	scripts/install-deps.sh
@@ -24,6 +24,13 @@ demo:
 
 release:
 	$(MAKE) build PRESET=release
+
+# The Debian package build/release/orvex_<version>_amd64.deb, from the optimised build of the
+# program alone.
+package: deps
+	cmake --preset release
+	cmake --build --preset release --target orvex orvex_man_page
+	cpack --preset release
 
 clean:
 	rm -rf build

@@ -60,6 +60,9 @@ std::string MoveDeadlineCapRange();
 /// The folder of saved games unless the file names another; a file that keeps it omits the key.
 inline constexpr char kDefaultGamesDir[] = "games";
 
+/// How long a stop waits for the game in progress when config.json does not say.
+constexpr int64_t kDefaultDrainLimitMinutes = 30;
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
@@ -75,6 +78,10 @@ struct Config {
 
   /// Where finished games are saved, relative to the working directory (that of ./config.json).
   std::string GamesDir = kDefaultGamesDir;
+
+  /// Minutes a stop waits for the game in progress before it abandons it; 0 abandons it at once,
+  /// a negative value waits for ever. Optional in the file: written only when not the default.
+  int64_t DrainLimit = kDefaultDrainLimitMinutes;
 
   bool operator==(const Config&) const = default;
 };

@@ -204,6 +204,7 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"move_deadline_cap", MoveDeadlineCap(config.MoveDeadlineCap)},
       {"on_engine_timeout", TimeoutAction(config.OnEngineTimeout)},
       {"games_dir", Text(config.GamesDir)},
+      {"drain_limit", Integer(config.DrainLimit)},
   };
   return DecodeObject(*parsed, "", fields);
 }
