@@ -1,6 +1,6 @@
 #pragma once
 
-#include "rtgame/game.h"
+#include "rtgame/play_client.h"
 
 namespace orvex::store {
 

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "rtgame/game.h"
+#include "rtgame/play_client.h"
 #include "rtgame/socketio/connection.h"
 #include "utils/json_text.h"
 
