@@ -14,21 +14,18 @@ namespace {
 constexpr char kChatLine[] = "我正在使用Orvex";
 constexpr int64_t kCommentType = 7;
 constexpr int64_t kCommentKind = 5;
+// The "type" of an answer.
+constexpr int64_t kAccept = 1;
+constexpr int64_t kRefuse = 3;
 
 }  // namespace
 
 GameRequests::GameRequests(std::string comment_url, Link& link, const utils::InfoMap& game_info)
     : comment_url_(std::move(comment_url)), link_(link), game_info_(game_info) {}
 
-void GameRequests::RefuseUndo() {
-  utils::Log("Automatic refusal undo apply");
-  link_.EmitWithEnvelope("gg_undo", {{"type", 3}});
-}
+void GameRequests::RefuseUndo() { Answer("Automatic refusal undo apply", "gg_undo", kRefuse); }
 
-void GameRequests::RefuseDraw() {
-  utils::Log("Automatic refusal draw apply");
-  link_.EmitWithEnvelope("draw", {{"type", 3}});
-}
+void GameRequests::RefuseDraw() { Answer("Automatic refusal draw apply", "draw", kRefuse); }
 
 void GameRequests::AnswerCounting(const utils::Message& payload) {
   auto type = payload.find("type");
@@ -46,14 +43,13 @@ void GameRequests::AnswerCounting(const utils::Message& payload) {
   }
 }
 
-void GameRequests::AcceptArea() {
-  utils::Log("Automatic accepy score apply");
-  link_.EmitWithEnvelope("area_scoring", {{"type", 1}});
-}
+void GameRequests::AcceptArea() { Answer("Automatic accepy score apply", "area_scoring", kAccept); }
 
-void GameRequests::RefuseArea() {
-  utils::Log("Automatic refusal score apply");
-  link_.EmitWithEnvelope("area", {{"type", 3}});
+void GameRequests::RefuseArea() { Answer("Automatic refusal score apply", "area", kRefuse); }
+
+void GameRequests::Answer(const char* line, const char* event, int64_t type) {
+  utils::Log(line);
+  link_.EmitWithEnvelope(event, {{"type", type}});
 }
 
 void GameRequests::Chat() {

@@ -34,6 +34,9 @@ class GameRequests {
   void PrintGameInfo();
 
  private:
+  // Logs `line` and sends `event` with the answer's "type".
+  void Answer(const char* line, const char* event, int64_t type);
+
   const std::string comment_url_;
   Link& link_;
   const utils::InfoMap& game_info_;
