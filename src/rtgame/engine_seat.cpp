@@ -8,7 +8,6 @@
 #include "gtp/sgf/sgf_reader.h"
 #include "rtgame/duration_text.h"
 #include "rtgame/vertex.h"
-#include "utils/config/config.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 
@@ -30,11 +29,6 @@ constexpr int64_t kSlowRestartSeconds = 60;
 
 // Pauses before the scoring request is sent again.
 constexpr int64_t kScoreRetrySeconds[] = {1, 2, 4};
-
-std::string ConfiguredEngine() {
-  std::lock_guard lock(config::ConfigMutex());
-  return config::AppConfig() ? config::AppConfig()->GTPPath : std::string();
-}
 
 // The engine's main time and byo-yomi period for a game, capped by the configured limits (a
 // negative limit caps nothing).
@@ -72,8 +66,10 @@ void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); 
 
 }  // namespace
 
-EngineSeat::EngineSeat(std::string score_url, Link& link, Pauses& pauses)
+EngineSeat::EngineSeat(std::string score_url, const config::ConfigStore& config, Link& link,
+                       Pauses& pauses)
     : score_url_(std::move(score_url)),
+      config_(config),
       link_(link),
       pauses_(pauses),
       sgfTool_(std::make_unique<sgf::Kifu>()) {
@@ -83,7 +79,7 @@ EngineSeat::EngineSeat(std::string score_url, Link& link, Pauses& pauses)
 EngineSeat::~EngineSeat() { StopEngine(); }
 
 utils::Status EngineSeat::LoadGTP() {
-  const std::string command_line = ConfiguredEngine();
+  const std::string command_line = config_.Snapshot().GTPPath;
   if (command_line.empty()) {
     utils::Log("loading gtp error , client is null");
     return {};
@@ -171,7 +167,7 @@ void EngineSeat::ReplayInto(const std::shared_ptr<gtp::GTPClient>& engine) {
 }
 
 void EngineSeat::SetClock(gtp::GTPClient& engine) {
-  const EngineClock clock = ClockFor(game_, config::CopyAppConfig().Game);
+  const EngineClock clock = ClockFor(game_, config_.Snapshot().Game);
   const int periods = static_cast<int>(game_.read_sec_limit);
   if (engine.KnowCommand("kgs-time_settings")) {
     utils::Logf("kgs-time_settings is {} {} {}\n", clock.main, clock.byo, periods);

@@ -14,6 +14,7 @@
 #include "rtgame/link.h"
 #include "rtgame/pauses.h"
 #include "rtgame/serial_worker.h"
+#include "utils/config/config_store.h"
 #include "utils/result.h"
 
 namespace orvex::rtgame {
@@ -59,7 +60,8 @@ struct OpponentMove {
 /// pass, "final_score" from the scoring service's count.
 class EngineSeat {
  public:
-  EngineSeat(std::string score_url, Link& link, Pauses& pauses);
+  /// `config` names the engine and caps its clock.
+  EngineSeat(std::string score_url, const config::ConfigStore& config, Link& link, Pauses& pauses);
   ~EngineSeat();
   EngineSeat(const EngineSeat&) = delete;
   EngineSeat& operator=(const EngineSeat&) = delete;
@@ -103,6 +105,7 @@ class EngineSeat {
   void FinalScore(const utils::Message& result);
 
   const std::string score_url_;
+  const config::ConfigStore& config_;
   Link& link_;
   Pauses& pauses_;
   std::atomic<bool> isMove_{false};

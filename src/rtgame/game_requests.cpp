@@ -3,7 +3,6 @@
 #include "rtgame/game_requests.h"
 
 #include "rtgame/game_table.h"
-#include "user/user.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 
@@ -20,8 +19,9 @@ constexpr int64_t kRefuse = 3;
 
 }  // namespace
 
-GameRequests::GameRequests(std::string comment_url, Link& link, const utils::InfoMap& game_info)
-    : comment_url_(std::move(comment_url)), link_(link), game_info_(game_info) {}
+GameRequests::GameRequests(std::string comment_url, Link& link, const utils::InfoMap& game_info,
+                           const user::Session& session)
+    : comment_url_(std::move(comment_url)), link_(link), game_info_(game_info), session_(session) {}
 
 void GameRequests::RefuseUndo() { Answer("Automatic refusal undo apply", "gg_undo", kRefuse); }
 
@@ -63,7 +63,7 @@ void GameRequests::SendChatContent(const std::string& text, int64_t hand) {
   const std::string name =
       game_info_.GetString(game_info_.GetInt("role") == -1 ? "whiteName" : "blackName");
   httpclient::HeaderSet headers = httpclient::GenHeaders();
-  headers["usertoken"] = user::GetToken();
+  headers["usertoken"] = session_.Token();
   const utils::Json comment{{"type", kCommentType},
                             {"id", std::string(Link::kHall) + "_" + link_.Room()},
                             {"content", text},

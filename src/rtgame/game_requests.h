@@ -4,6 +4,7 @@
 #include <string>
 
 #include "rtgame/link.h"
+#include "user/session.h"
 #include "utils/info_map.h"
 
 namespace orvex::rtgame {
@@ -14,7 +15,8 @@ namespace orvex::rtgame {
 class GameRequests {
  public:
   /// `comment_url` is where chat lines are posted as comments.
-  GameRequests(std::string comment_url, Link& link, const utils::InfoMap& game_info);
+  GameRequests(std::string comment_url, Link& link, const utils::InfoMap& game_info,
+               const user::Session& session);
 
   // ---- Answers ------------------------------------------------------------------------------
   void RefuseUndo();
@@ -40,6 +42,7 @@ class GameRequests {
   const std::string comment_url_;
   Link& link_;
   const utils::InfoMap& game_info_;
+  const user::Session& session_;
 };
 
 }  // namespace orvex::rtgame

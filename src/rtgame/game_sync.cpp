@@ -9,7 +9,6 @@
 
 #include "gtp/sgf/point.h"
 #include "user/user.h"
-#include "utils/config/config.h"
 #include "utils/log.h"
 #include "utils/number_text.h"
 
@@ -35,9 +34,12 @@ int32_t Coordinate(double value) {
 
 }  // namespace
 
-GameSync::GameSync(SyncSettings settings, Link& link, EngineSeat& seat, Lobby& lobby,
-                   GameRequests& requests, Pauses& pauses, utils::InfoMap& game_info)
-    : settings_(std::move(settings)),
+GameSync::GameSync(std::string login_url, config::ConfigStore& config, user::Session& session,
+                   Link& link, EngineSeat& seat, Lobby& lobby, GameRequests& requests,
+                   Pauses& pauses, utils::InfoMap& game_info)
+    : login_url_(std::move(login_url)),
+      config_(config),
+      session_(session),
       link_(link),
       seat_(seat),
       lobby_(lobby),
@@ -134,7 +136,7 @@ void GameSync::Synchronise(const utils::Message& info, bool full) {
   if (!seat_.Thinking()) requests_.PrintGameInfo();
   if (state.status == GameStatus::kPlaying) CheckStatus();
   if (state.hands_count == 1) {
-    const std::string welcome = config::CopyAppConfig().Welcome;
+    const std::string welcome = config_.Snapshot().Welcome;
     if (!welcome.empty()) requests_.SendChatContent(welcome, 1);
   }
   if (state.OurTurn() && (state.hands_count == 0 || full)) {
@@ -173,13 +175,14 @@ void GameSync::LeaveRoom() {
   link_.SetRoom("0");
   game_info_.Clear();
   state_ = {};
-  // A configuration that no longer reads keeps the one in memory.
-  (void)config::LoadConfig(settings_.config_path);
+  // A configuration that no longer reads keeps the one in memory, and with it the login; a fresh
+  // one asks for a fresh login.
+  if (config_.Reload().ok()) session_.Clear();
   user::RetryPolicy retry;
   for (auto& wait : retry.waits) wait = pauses_.Second() * (wait / std::chrono::seconds(1));
   retry.stop = pauses_.Token();
   user::AutoLogin(
-      settings_.login_url,
+      login_url_, config_, session_,
       [this, byo_yomi] {
         if (seat_.Thinking()) {
           // The engine may still be thinking about the finished game.

@@ -11,17 +11,11 @@
 #include "rtgame/lobby.h"
 #include "rtgame/pauses.h"
 #include "rtgame/serial_worker.h"
+#include "user/session.h"
+#include "utils/config/config_store.h"
 #include "utils/info_map.h"
 
 namespace orvex::rtgame {
-
-/// Where the game synchronisation reads and reports.
-struct SyncSettings {
-  /// The account login address, for the login after every game.
-  std::string login_url;
-  /// The configuration file read again after every game; empty means ./config.json.
-  std::string config_path;
-};
 
 /// The game in progress, kept in step with the server: the events that change the game state
 /// ("init", "update_game", "area_scoring", "move", and "waiting" and "userinfo", which change the
@@ -32,8 +26,10 @@ struct SyncSettings {
 /// applied while the engine thinks.
 class GameSync {
  public:
-  GameSync(SyncSettings settings, Link& link, EngineSeat& seat, Lobby& lobby,
-           GameRequests& requests, Pauses& pauses, utils::InfoMap& game_info);
+  /// After every game `config` is read again and the account logged in again at `login_url`.
+  GameSync(std::string login_url, config::ConfigStore& config, user::Session& session, Link& link,
+           EngineSeat& seat, Lobby& lobby, GameRequests& requests, Pauses& pauses,
+           utils::InfoMap& game_info);
   ~GameSync();
   GameSync(const GameSync&) = delete;
   GameSync& operator=(const GameSync&) = delete;
@@ -69,7 +65,9 @@ class GameSync {
   void Synchronise(const utils::Message& info, bool full);
   MoveOrder OrderFor(const GameState& state) const;
 
-  const SyncSettings settings_;
+  const std::string login_url_;
+  config::ConfigStore& config_;
+  user::Session& session_;
   Link& link_;
   EngineSeat& seat_;
   Lobby& lobby_;

@@ -8,7 +8,6 @@
 
 #include "rtgame/socketio/client.h"
 #include "rtgame/socketio/framing.h"
-#include "user/user.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -98,8 +97,8 @@ utils::Result<std::string> ConnectionUrlFor(const std::string& url) {
   return socketio::ConnectionUrl(host, *port_number);
 }
 
-Link::Link(Dialer dial, EventTable events, Pauses& pauses)
-    : dial_(std::move(dial)), events_(std::move(events)), pauses_(pauses) {}
+Link::Link(Dialer dial, EventTable events, Pauses& pauses, const user::Session& session)
+    : dial_(std::move(dial)), events_(std::move(events)), pauses_(pauses), session_(session) {}
 
 Link::~Link() { Shutdown(); }
 
@@ -231,7 +230,7 @@ void Link::WatchConnection(const std::string& url) {
 
 void Link::Login() {
   if (!pauses_.WaitUntil([this] { return isConnection_.load(); })) return;
-  Emit("login", utils::Message{{"hall", kHall}, {"token", user::GetToken()}});
+  Emit("login", utils::Message{{"hall", kHall}, {"token", session_.Token()}});
 }
 
 void Link::Exit() {
@@ -248,7 +247,7 @@ void Link::Emit(const std::string& event, const utils::Message& payload) {
 
 void Link::EmitWithEnvelope(const std::string& event, const utils::Message& args) {
   utils::Message message{
-      {"hall", kHall}, {"room", Room()}, {"user_id", user::GetUserId()}, {"platform", kPlatform}};
+      {"hall", kHall}, {"room", Room()}, {"user_id", session_.UserId()}, {"platform", kPlatform}};
   for (const auto& [key, value] : args.items()) message[key] = value;
   Emit(event, message);
 }

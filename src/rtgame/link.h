@@ -11,6 +11,7 @@
 
 #include "rtgame/pauses.h"
 #include "rtgame/socketio/connection.h"
+#include "user/session.h"
 #include "utils/info_map.h"
 #include "utils/result.h"
 
@@ -52,7 +53,8 @@ class Link {
   /// The hall id, sent in every envelope and in the login.
   static constexpr char kHall[] = "1";
 
-  Link(Dialer dial, EventTable events, Pauses& pauses);
+  /// `session` gives the token of the login and the user id of the envelope.
+  Link(Dialer dial, EventTable events, Pauses& pauses, const user::Session& session);
   ~Link();
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
@@ -97,6 +99,7 @@ class Link {
   const Dialer dial_;
   const EventTable events_;
   Pauses& pauses_;
+  const user::Session& session_;
 
   mutable std::mutex room_mutex_;
   std::string room_ = "0";

@@ -8,8 +8,6 @@
 #include <cmath>
 #include <optional>
 
-#include "user/user.h"
-#include "utils/config/config.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 
@@ -48,10 +46,12 @@ std::optional<std::string> RefusalReason(const utils::InfoMap& detail,
 
 }  // namespace
 
-Lobby::Lobby(std::string rt_url, std::string my_list, Link& link, Pauses& pauses,
-             utils::InfoMap& user_info)
+Lobby::Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
+             const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info)
     : rt_url_(std::move(rt_url)),
       my_list_(std::move(my_list)),
+      config_(config),
+      session_(session),
       link_(link),
       pauses_(pauses),
       user_info_(user_info) {}
@@ -102,7 +102,7 @@ void Lobby::EntryRoom(const std::string& room) {
 }
 
 void Lobby::SwitchMode() {
-  const config::GameConfig rules = config::CopyAppConfig().Game;
+  const config::GameConfig rules = config_.Snapshot().Game;
   if (rules.Flag == 1) {
     matchKey_ = rules.MatchKey;
     Match();
@@ -135,7 +135,7 @@ void Lobby::RunMatching() {
     if (link_.Room() == "0" && isLogin_ && autoMatch_) {
       utils::Print("send matching\n");
       link_.EmitWithEnvelope("match",
-                             {{"type", 1}, {"key", MatchKey()}, {"user_token", user::GetToken()}});
+                             {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
     }
   } while (pauses_.Pause(kMatchSeconds));
 }
@@ -156,7 +156,7 @@ void Lobby::AcceptInvite(const std::string& id) {
     RefuseInvite(id);
     return;
   }
-  if (auto reason = RefusalReason(**detail, config::CopyAppConfig().Game)) {
+  if (auto reason = RefusalReason(**detail, config_.Snapshot().Game)) {
     if (!reason->empty()) utils::Log(*reason);
     RefuseInvite(id);
     return;

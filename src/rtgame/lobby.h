@@ -10,6 +10,8 @@
 #include "rtgame/link.h"
 #include "rtgame/pauses.h"
 #include "rtgame/serial_worker.h"
+#include "user/session.h"
+#include "utils/config/config_store.h"
 #include "utils/info_map.h"
 #include "utils/result.h"
 
@@ -24,9 +26,10 @@ namespace orvex::rtgame {
 class Lobby {
  public:
   /// `rt_url` names the real-time server's HTTP endpoints; `my_list` is the fmt pattern of the
-  /// account's game list (hall, user id).
-  Lobby(std::string rt_url, std::string my_list, Link& link, Pauses& pauses,
-        utils::InfoMap& user_info);
+  /// account's game list (hall, user id). `config` gives the mode and the invitation filter,
+  /// `session` the token sent with "match".
+  Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
+        const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info);
   ~Lobby();
   Lobby(const Lobby&) = delete;
   Lobby& operator=(const Lobby&) = delete;
@@ -75,6 +78,8 @@ class Lobby {
 
   const std::string rt_url_;
   const std::string my_list_;
+  const config::ConfigStore& config_;
+  const user::Session& session_;
   Link& link_;
   Pauses& pauses_;
   utils::InfoMap& user_info_;

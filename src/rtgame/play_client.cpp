@@ -2,14 +2,15 @@
 
 namespace orvex::rtgame {
 
-Game::Game(GameOptions options)
+Game::Game(config::ConfigStore& config, user::Session& session, GameOptions options)
     : pauses_(options.second),
-      link_(std::move(options.dial), Events(), pauses_),
-      requests_(options.endpoints.comment, link_, GameInfo),
-      seat_(options.endpoints.score, link_, pauses_),
-      lobby_(options.endpoints.rt_url, options.endpoints.my_list, link_, pauses_, UserInfo),
-      sync_({.login_url = options.endpoints.login, .config_path = options.config_path}, link_,
-            seat_, lobby_, requests_, pauses_, GameInfo) {}
+      link_(std::move(options.dial), Events(), pauses_, session),
+      requests_(options.endpoints.comment, link_, GameInfo, session),
+      seat_(options.endpoints.score, config, link_, pauses_),
+      lobby_(options.endpoints.rt_url, options.endpoints.my_list, config, session, link_, pauses_,
+             UserInfo),
+      sync_(options.endpoints.login, config, session, link_, seat_, lobby_, requests_, pauses_,
+            GameInfo) {}
 
 Game::~Game() {
   pauses_.Stop();
@@ -43,8 +44,9 @@ void Game::Settle() {
   seat_.WaitIdle();
 }
 
-utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, GameOptions options) {
-  auto game = std::make_unique<Game>(std::move(options));
+utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
+                                             user::Session& session, GameOptions options) {
+  auto game = std::make_unique<Game>(config, session, std::move(options));
   if (auto loaded = game->LoadGTP(); !loaded) return loaded.error();
   if (auto connected = game->LoadSocket(url); !connected) return connected.error();
   return game;

@@ -10,6 +10,8 @@
 #include "rtgame/link.h"
 #include "rtgame/lobby.h"
 #include "rtgame/pauses.h"
+#include "user/session.h"
+#include "utils/config/config_store.h"
 #include "utils/config/endpoints.h"
 #include "utils/info_map.h"
 #include "utils/result.h"
@@ -34,8 +36,6 @@ struct GameOptions {
   /// Every pause of the play client is a whole number of these (ready 3, matching 10, reconnect
   /// 1, ...); tests shorten it.
   std::chrono::milliseconds second = std::chrono::seconds(1);
-  /// The configuration file read again after every game; empty means ./config.json.
-  std::string config_path;
 };
 
 /// The play client: plays the account's games on the real-time server with the configured GTP
@@ -45,7 +45,8 @@ struct GameOptions {
 /// thread that runs its code.
 class Game {
  public:
-  explicit Game(GameOptions options);
+  /// `config` and `session` outlive it.
+  Game(config::ConfigStore& config, user::Session& session, GameOptions options);
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
@@ -80,6 +81,7 @@ class Game {
 
 /// Creates the play client: starts the configured engine, then dials `url`. The first error of
 /// the two is returned, with no play client.
-utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, GameOptions options = {});
+utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
+                                             user::Session& session, GameOptions options = {});
 
 }  // namespace orvex::rtgame

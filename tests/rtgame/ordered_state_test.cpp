@@ -109,6 +109,7 @@ TEST_F(OrderedStateTest, EventsAreAppliedInArrivalOrder) {
   for (const OrderCase& row : cases) {
     SCOPED_TRACE(row.name);
     const std::string record = "commands" + std::to_string(++number);
+    session_.Establish("tok", 815);  // a finished game logs the session out
     StartGame(FakeEngine("record " + PathOf(record) + "\nmoves " + row.moves + "\nserve\n"));
     for (const auto& [event, payload] : row.events) ASSERT_TRUE(Link().Deliver(event, payload));
     game_->Settle();

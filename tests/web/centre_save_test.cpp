@@ -20,8 +20,6 @@ constexpr char kStoredLoad[] =
     R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["77","301"],)"
     R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game"})";
 
-std::string CurrentConfigText() { return config::EncodeConfig(config::CopyAppConfig()); }
-
 class SaveTest : public CentreTest {
  protected:
   SaveTest() { StartCentre(); }
@@ -80,7 +78,7 @@ TEST_F(SaveTest, AnEmptyPasswordKeepsTheStoredOne) {
   std::filesystem::remove(dir_ / "config.json");
   ASSERT_TRUE(PostForm("account=kim&password="));
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"stored-secret")"));
-  EXPECT_EQ(config::CopyAppConfig().User.Password, "stored-secret");
+  EXPECT_EQ(CurrentConfig().User.Password, "stored-secret");
 }
 
 TEST_F(SaveTest, RefusedJsonBodiesChangeNothing) {
@@ -122,7 +120,7 @@ TEST_F(SaveTest, FormFieldsFillTheirSettings) {
 
 TEST_F(SaveTest, FormFieldsMayComeFromTheQueryAfterTheBody) {
   ASSERT_TRUE(PostForm("MainTime=45", "?MainTime=99&ByoYomiTime=7"));
-  const config::Config saved = config::CopyAppConfig();
+  const config::Config saved = CurrentConfig();
   EXPECT_EQ(saved.Game.MainTime, 45);
   EXPECT_EQ(saved.Game.ByoYomiTime, 7);
 }
@@ -137,7 +135,7 @@ TEST_F(SaveTest, MultipartFormFieldsFillTheirSettings) {
   auto reply = Client().Post("/save", items);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, R"({"code":"success"})");
-  const config::Config saved = config::CopyAppConfig();
+  const config::Config saved = CurrentConfig();
   EXPECT_EQ(saved.Welcome, "hello");
   EXPECT_EQ(saved.Game.AcceptBlack, (std::vector<std::string>{"5", "6"}));
   EXPECT_EQ(saved.GTPPath, "/usr/games/gnugo --mode gtp");
@@ -201,7 +199,9 @@ TEST_F(CentreTest, TheFirstSaveLogsInThenStartsTheEngineThenSendsTheRealTimeLogi
   std::vector<std::string> calls;
   HandlerSettings settings;
   settings.login_url = service.Url("/login");
-  settings.hooks.LoadGTP = [&calls] { calls.push_back("LoadGTP with token " + user::GetToken()); };
+  settings.hooks.LoadGTP = [this, &calls] {
+    calls.push_back("LoadGTP with token " + session_.Token());
+  };
   settings.hooks.Login = [&calls] { calls.push_back("Login"); };
   StartCentre(settings);
 
@@ -210,7 +210,7 @@ TEST_F(CentreTest, TheFirstSaveLogsInThenStartsTheEngineThenSendsTheRealTimeLogi
   ASSERT_TRUE(first);
   EXPECT_EQ(first->body, R"({"code":"success"})");
   EXPECT_EQ(calls, (std::vector<std::string>{"LoadGTP with token token-815", "Login"}));
-  EXPECT_EQ(user::GetUserId(), 815);
+  EXPECT_EQ(session_.UserId(), 815);
 
   auto second = Client().Post("/save", R"({"gtp":"x"})", "application/json");
   ASSERT_TRUE(second);

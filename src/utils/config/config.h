@@ -1,8 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,14 +9,11 @@
 
 namespace orvex::config {
 
-/// The account. The first three fields live in ./config.json; `token` and `userId` only in
-/// memory, filled by the account login and empty again whenever the configuration is reloaded.
+/// The account as ./config.json holds it; what a login yields lives in user::Session.
 struct User {
   std::string Account;
   std::string Password;
   int64_t Auto = 0;
-  std::string token;
-  int64_t userId = 0;
 
   bool operator==(const User&) const = default;
 };
@@ -47,23 +42,10 @@ struct Config {
   bool operator==(const Config&) const = default;
 };
 
-/// Reads `path` (./config.json when empty) and, on success, makes it the current configuration.
-/// On any error the current configuration stays as it was.
-utils::Status LoadConfig(const std::string& path);
+/// Reads and decodes `path` (./config.json when empty).
+utils::Result<Config> ReadConfig(const std::string& path);
 
-/// Writes `config` to ./config.json, whatever path it was read from. The caller that saves the
-/// current configuration holds the configuration lock.
+/// Writes `config` to ./config.json, whatever path it was read from.
 utils::Status Save(const Config& config);
-
-/// The configuration lock: guards the current configuration and the User in it. Hold it only to
-/// copy settings out or to write them in; never across network or engine exchanges.
-std::mutex& ConfigMutex();
-
-/// The current configuration; empty before the first successful LoadConfig. Read or change it
-/// (or the record it points to) only while holding ConfigMutex().
-std::shared_ptr<Config>& AppConfig();
-
-/// A copy of the current configuration taken under the lock (the defaults when none is loaded).
-Config CopyAppConfig();
 
 }  // namespace orvex::config
