@@ -51,8 +51,11 @@ class Game {
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
 
+  /// Starts the configured engine (see EngineSeat::LoadGTP).
   utils::Status LoadGTP() { return seat_.LoadGTP(); }
+  /// Dials the real-time server (see Link::LoadSocket).
   utils::Status LoadSocket(const std::string& url) { return link_.LoadSocket(url); }
+  /// Sends the real-time login once the server has opened the first connection.
   void Login() { link_.Login(); }
   /// Blocks until the play client is destroyed, that is, for the life of the program.
   void Wait();
@@ -63,6 +66,7 @@ class Game {
   utils::InfoMap UserInfo;
   utils::InfoMap GameInfo;
 
+  /// The parts, for tests and for features built on them.
   Link& link() { return link_; }
   Lobby& lobby() { return lobby_; }
   GameRequests& requests() { return requests_; }
