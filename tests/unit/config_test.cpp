@@ -9,7 +9,9 @@
 #include <thread>
 
 #include "support/temp_dir.h"
+#include "utils/config/config_json.h"
 #include "utils/config/config_store.h"
+#include "utils/config/file_text.h"
 
 namespace orvex::config {
 namespace {
@@ -18,6 +20,7 @@ using orvex::testing::PermissionBits;
 using orvex::testing::ReadFile;
 using orvex::testing::TempDir;
 using orvex::testing::WriteFile;
+using utils::Result;
 
 constexpr char kDefaultFile[] =
     R"({"user":{"account":"","password":"","auto":0},"gtp":"","game":{"mode":1,"time_settings":2,)"
@@ -60,6 +63,8 @@ Config EveryFieldSet() {
                  .AcceptHandicap = 3,
                  .ByoYomiTime = 30};
   config.Welcome = "你好";
+  config.MoveDeadlineCap = 60;
+  config.OnEngineTimeout = EngineTimeoutAction::kCount;
   return config;
 }
 
@@ -76,8 +81,19 @@ const LoadCase kAcceptedFiles[] = {
     {"every field",
      R"({"user":{"account":"me","password":"pw","auto":1},"gtp":"gnugo --mode gtp",)"
      R"("game":{"mode":2,"time_settings":5,"section":-1,"black_list":["12","x"],"main_time":600,)"
-     R"("handicap":3,"byo_yomi_time":30},"welcome":"你好"})",
+     R"("handicap":3,"byo_yomi_time":30},"welcome":"你好","move_deadline_cap":60,)"
+     R"("on_engine_timeout":"count"})",
      [](Config& c) { c = EveryFieldSet(); }},
+    {"engine settings in any letter case",
+     R"({"Move_Deadline_Cap":86400,"ON_ENGINE_TIMEOUT":"count"})",
+     [](Config& c) {
+       c.MoveDeadlineCap = 86400;
+       c.OnEngineTimeout = EngineTimeoutAction::kCount;
+     }},
+    {"shortest move deadline cap", R"({"move_deadline_cap":1})",
+     [](Config& c) { c.MoveDeadlineCap = 1; }},
+    {"engine settings at their defaults",
+     R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", [](Config&) {}},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
      [](Config& c) { c.Game.Flag = 2; }},
     {"section with a fraction", R"({"game":{"section":250.5}})",
@@ -102,7 +118,8 @@ const LoadCase kAcceptedFiles[] = {
      [](Config&) {}},
     {"nulls keep defaults",
      R"({"gtp":null,"welcome":null,"user":{"account":null,"auto":null},)"
-     R"("game":{"mode":null,"section":null,"main_time":null}})",
+     R"("game":{"mode":null,"section":null,"main_time":null},)"
+     R"("move_deadline_cap":null,"on_engine_timeout":null})",
      [](Config&) {}},
     {"null user and game read as defaults", R"({"user":null,"game":null})", [](Config&) {}},
     {"null black list is absent", R"({"game":{"black_list":null}})",
@@ -127,6 +144,9 @@ const LoadCase kAcceptedFiles[] = {
        c.Game.AcceptHandicap = INT64_MIN;
      }},
     {"negative zero integer", R"({"user":{"auto":-0}})", [](Config& c) { c.User.Auto = 0; }},
+    {"games folder", R"({"games_dir":"/var/lib/orvex/games"})",
+     [](Config& c) { c.GamesDir = "/var/lib/orvex/games"; }},
+    {"null games folder keeps the default", R"({"games_dir":null})", [](Config&) {}},
     {"escaped text", R"({"gtp":"a\u0026b \"q\" \\"})",
      [](Config& c) { c.GTPPath = "a&b \"q\" \\"; }},
 };
@@ -178,6 +198,15 @@ const RejectCase kRejectedFiles[] = {
     {"black list with a null", R"({"game":{"black_list":[null]}})", "game.black_list"},
     {"user as text", R"({"user":"x"})", "user"},
     {"game as list", R"({"game":[]})", "game"},
+    {"move deadline cap of zero", R"({"move_deadline_cap":0})", "move_deadline_cap"},
+    {"negative move deadline cap", R"({"move_deadline_cap":-30})", "move_deadline_cap"},
+    {"move deadline cap over a day", R"({"move_deadline_cap":86401})", "move_deadline_cap"},
+    {"move deadline cap with fraction", R"({"move_deadline_cap":1.5})", "move_deadline_cap"},
+    {"move deadline cap as text", R"({"move_deadline_cap":"60"})", "move_deadline_cap"},
+    {"unknown timeout action", R"({"on_engine_timeout":"draw"})", "on_engine_timeout"},
+    {"timeout action in capitals", R"({"on_engine_timeout":"Resign"})", "on_engine_timeout"},
+    {"empty timeout action", R"({"on_engine_timeout":""})", "on_engine_timeout"},
+    {"timeout action as number", R"({"on_engine_timeout":1})", "on_engine_timeout"},
     {"wrong type after valid fields", R"({"gtp":"ok","welcome":"hi","game":{"mode":"x"}})",
      "game.mode"},
     {"wrong type under a second spelling", R"({"game":{"mode":2},"Game":{"Mode":false}})",
@@ -200,6 +229,17 @@ TEST_F(ConfigFileTest, TypeErrorNamesTheFieldAndTheKinds) {
   WriteFile("config.json", R"({"game":{"mode":"1"}})");
   EXPECT_EQ(store_.Reload().error().text,
             "json: cannot unmarshal string into config field game.mode of type int64");
+}
+
+TEST_F(ConfigFileTest, UnknownSettingValuesNameTheFieldAndWhatItTakes) {
+  WriteFile("config.json", R"({"on_engine_timeout":"draw"})");
+  EXPECT_EQ(store_.Reload().error().text,
+            R"(json: invalid value "draw" for config field on_engine_timeout: )"
+            R"(want "resign" or "count")");
+  WriteFile("config.json", R"({"move_deadline_cap":0})");
+  EXPECT_EQ(store_.Reload().error().text,
+            "json: invalid value 0 for config field move_deadline_cap: want from 1 to 86400 "
+            "seconds");
 }
 
 TEST_F(ConfigFileTest, UnreadableFileReportsTheSystemError) {
@@ -230,6 +270,34 @@ TEST_F(ConfigFileTest, DefaultConfigurationIsTheDefaultFile) {
   EXPECT_EQ(store_.Snapshot(), Config{});
 }
 
+TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaults) {
+  struct EncodeCase {
+    int64_t cap;
+    EngineTimeoutAction action;
+    const char* file_tail;    // what follows "welcome" in the file
+    const char* always_tail;  // and with every optional key
+  };
+  const EncodeCase cases[] = {
+      {300, EngineTimeoutAction::kResign, "",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign")"},
+      {45, EngineTimeoutAction::kResign, R"(,"move_deadline_cap":45)",
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"resign")"},
+      {300, EngineTimeoutAction::kCount, R"(,"on_engine_timeout":"count")",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count")"},
+      {45, EngineTimeoutAction::kCount, R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"count")"},
+  };
+  const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
+  for (const EncodeCase& row : cases) {
+    SCOPED_TRACE(row.always_tail);
+    Config config;
+    config.MoveDeadlineCap = row.cap;
+    config.OnEngineTimeout = row.action;
+    EXPECT_EQ(EncodeConfig(config), default_body + row.file_tail + "}");
+    EXPECT_EQ(EncodeConfig(config, OptionalKeys::kAlways), default_body + row.always_tail + "}");
+  }
+}
+
 TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
   Config config = EveryFieldSet();
   config.User.Account = "账号";
@@ -247,9 +315,41 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
             R"("gtp":"engine --a=1 \u0026\u0026 \u003cx\u003e \u2028",)"
             R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["3","b\u003c"],)"
             R"("main_time":9223372036854775807,"handicap":-9223372036854775808,"byo_yomi_time":0},)"
-            R"("welcome":"hello\nworld\t"})");
+            R"("welcome":"hello\nworld\t","move_deadline_cap":60,"on_engine_timeout":"count"})");
   ASSERT_TRUE(store_.Reload().ok());
   EXPECT_EQ(store_.Snapshot(), config);
+}
+
+TEST_F(ConfigFileTest, GamesFolderIsWrittenOnlyWhenMoved) {
+  Config config;
+  config.GamesDir = "saved games";
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"),
+            std::string(kDefaultFile, sizeof kDefaultFile - 2) + R"(,"games_dir":"saved games"})");
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot(), config);
+
+  config.GamesDir = kDefaultGamesDir;
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"), kDefaultFile);
+}
+
+TEST_F(ConfigFileTest, CreateFileTextNeverReplacesAnExistingFile) {
+  Result<bool> created = CreateFileText("record.txt", "first");
+  ASSERT_TRUE(created.ok()) << created.error().text;
+  EXPECT_TRUE(*created);
+  created = CreateFileText("record.txt", "second");
+  ASSERT_TRUE(created.ok()) << created.error().text;
+  EXPECT_FALSE(*created);
+  EXPECT_EQ(ReadFile("record.txt"), "first");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"record.txt"});
+}
+
+TEST_F(ConfigFileTest, CreateFileTextInAMissingFolderFailsWithoutLeftovers) {
+  Result<bool> created = CreateFileText("absent/record.txt", "text");
+  ASSERT_FALSE(created.ok());
+  EXPECT_EQ(created.error().text, "open absent/record.txt: No such file or directory");
+  EXPECT_TRUE(dir_.Entries().empty());
 }
 
 TEST_F(ConfigFileTest, SaveWritesAnAbsentListAsNull) {

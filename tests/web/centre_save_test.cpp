@@ -18,7 +18,8 @@ using ::testing::HasSubstr;
 constexpr char kStoredLoad[] =
     R"({"user":{"account":"kim","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
     R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["77","301"],)"
-    R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game"})";
+    R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
+    R"("move_deadline_cap":300,"on_engine_timeout":"resign"})";
 
 class SaveTest : public CentreTest {
  protected:
@@ -68,8 +69,78 @@ TEST_F(SaveTest, LoadAfterASaveAnswersTheSavedValues) {
       reply->body,
       R"({"user":{"account":"lee","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
       R"("game":{"mode":1,"time_settings":5,"section":-1,"black_list":[],)"
-      R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game"})");
+      R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
+      R"("move_deadline_cap":300,"on_engine_timeout":"resign"})");
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"new-secret")"));
+}
+
+TEST_F(SaveTest, EngineSettingsAreSavedAndLoadedBackWrittenToTheFileOnlyWhenNotDefault) {
+  const std::string stored_file = CurrentConfigText();
+  const std::string stored_body = stored_file.substr(0, stored_file.size() - 1);
+  struct EngineCase {
+    std::string content_type;
+    std::string body;
+    const char* file_tail;
+    const char* load_tail;
+  };
+  const EngineCase cases[] = {
+      {"application/json", R"({"move_deadline_cap":90,"on_engine_timeout":"count"})",
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"count"})",
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"count"})"},
+      {"application/x-www-form-urlencoded", "OnEngineTimeout=resign", R"(,"move_deadline_cap":90})",
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"resign"})"},
+      {"application/x-www-form-urlencoded", "MoveDeadlineCap=%2B300&OnEngineTimeout=count",
+       R"(,"on_engine_timeout":"count"})",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count"})"},
+      {"application/json", R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", "}",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign"})"},
+  };
+  for (const EngineCase& row : cases) {
+    SCOPED_TRACE(row.body);
+    auto reply = Client().Post("/save", row.body, row.content_type);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, R"({"code":"success"})");
+    EXPECT_EQ(SavedFile(), stored_body + row.file_tail);
+    auto load = Client().Get("/load");
+    ASSERT_TRUE(load);
+    EXPECT_THAT(load->body, ::testing::EndsWith(R"("welcome":"have a good game")" +
+                                                std::string(row.load_tail)));
+  }
+}
+
+TEST_F(SaveTest, UnknownEngineSettingsAreRefusedWithWhatTheyTake) {
+  const std::string before = CurrentConfigText();
+  struct Case {
+    const char* content_type;
+    const char* body;
+    const char* message;
+  };
+  for (Case c : {
+           Case{"application/json", R"({"gtp":"changed","on_engine_timeout":"draw"})",
+                R"(json: invalid value \"draw\" for config field on_engine_timeout: )"
+                R"(want \"resign\" or \"count\")"},
+           Case{"application/json", R"({"move_deadline_cap":0})",
+                "json: invalid value 0 for config field move_deadline_cap: want from 1 to 86400 "
+                "seconds"},
+           Case{"application/x-www-form-urlencoded", "GTPPath=changed&OnEngineTimeout=Count",
+                R"(form field OnEngineTimeout: \"Count\" is not \"resign\" or \"count\")"},
+           Case{"application/x-www-form-urlencoded", "MoveDeadlineCap=",
+                R"(form field MoveDeadlineCap: \"\" is not a whole number from 1 to 86400 )"
+                "seconds"},
+           Case{"application/x-www-form-urlencoded", "MoveDeadlineCap=86401",
+                R"(form field MoveDeadlineCap: \"86401\" is not a whole number from 1 to 86400 )"
+                "seconds"},
+           Case{"application/x-www-form-urlencoded", "MoveDeadlineCap=1m",
+                R"(form field MoveDeadlineCap: \"1m\" is not a whole number from 1 to 86400 )"
+                "seconds"},
+       }) {
+    SCOPED_TRACE(c.body);
+    auto reply = Client().Post("/save", c.body, c.content_type);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, std::string(R"({"code":"error","message":")") + c.message + R"("})");
+    EXPECT_EQ(SavedFile(), "");
+    EXPECT_EQ(CurrentConfigText(), before);
+  }
 }
 
 TEST_F(SaveTest, AnEmptyPasswordKeepsTheStoredOne) {

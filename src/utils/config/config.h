@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/result.h"
@@ -32,12 +33,48 @@ struct GameConfig {
   bool operator==(const GameConfig&) const = default;
 };
 
+/// How a game ends when the engine ran out of time and no time is left to ask it again.
+enum class EngineTimeoutAction {
+  kResign,  ///< "resign": give the game up
+  kCount,   ///< "count": end it by counting the board
+};
+
+/// The action a settings text names ("resign" or "count"); none for any other text.
+std::optional<EngineTimeoutAction> EngineTimeoutActionNamed(std::string_view name);
+
+/// The settings text of an action.
+std::string_view NameOf(EngineTimeoutAction action);
+
+/// The texts that name an action, for error messages: "resign" or "count", quoted.
+std::string EngineTimeoutActionChoices();
+
+/// The longest move deadline, in seconds, of a file that sets none.
+inline constexpr int64_t kDefaultMoveDeadlineCap = 300;
+
+/// Whether a move deadline cap in seconds is one the play client can use: one second to a day.
+bool IsUsableMoveDeadlineCap(int64_t seconds);
+
+/// The usable caps, for error messages: "from 1 to 86400 seconds".
+std::string MoveDeadlineCapRange();
+
+/// The folder of saved games unless the file names another; a file that keeps it omits the key.
+inline constexpr char kDefaultGamesDir[] = "games";
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
   std::string GTPPath;
   config::GameConfig Game;
   std::string Welcome;
+  /// The longest a "genmove" may take, in seconds ("move_deadline_cap"); written to the file only
+  /// when it is not the default, so the default file stays as it always was.
+  int64_t MoveDeadlineCap = kDefaultMoveDeadlineCap;
+  /// What happens when the engine ran out of time ("on_engine_timeout"); written only when it is
+  /// not the default.
+  EngineTimeoutAction OnEngineTimeout = EngineTimeoutAction::kResign;
+
+  /// Where finished games are saved, relative to the working directory (that of ./config.json).
+  std::string GamesDir = kDefaultGamesDir;
 
   bool operator==(const Config&) const = default;
 };
