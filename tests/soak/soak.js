@@ -212,6 +212,32 @@ async function refusedEvents() {
   return totals;
 }
 
+// Events shown before each refused event, so a report tells what led to it; refusals past the
+// first few are only counted.
+const EVENTS_BEFORE_REFUSAL = 8;
+const REFUSALS_SHOWN = 6;
+
+function eventLine({time, direction, event, payload, problem}) {
+  const shown = JSON.stringify(payload);
+  const text = shown.length > 160 ? `${shown.slice(0, 160)}...` : shown;
+  return `${time} ${direction} ${event} ${text}${problem ? ` -> refused: ${problem}` : ''}`;
+}
+
+/** The first refused events of the players, each with the events that came before it. */
+async function refusalReports() {
+  const reports = [];
+  for (const account of Object.keys(ACCOUNTS)) {
+    const events = await h.admin.events(account);
+    events.forEach((event, at) => {
+      if (!event.problem) return;
+      const context = events.slice(Math.max(0, at - EVENTS_BEFORE_REFUSAL), at + 1);
+      reports.push(`refused ${event.event} of ${account}:\n    ` +
+                   context.map(eventLine).join('\n    '));
+    });
+  }
+  return reports.slice(0, REFUSALS_SHOWN);
+}
+
 function playFailures(watch, refused) {
   const failures = [];
   if (watch.finished() === 0) failures.push('no game finished');
@@ -293,6 +319,7 @@ async function soak(run, {minutes, seed}, report) {
          `engine kills: ${counts.kills} (${counts.killsMissed} found no engine)`);
   report(`moves refused: ${refused.gen_move || 0}; refused events by name: ` +
          `${JSON.stringify(refused)}`);
+  for (const line of await refusalReports()) report(line);
   const failures = playFailures(watch, refused);
   for (const instance of instances) {
     const marks = milestones(instance.samples, instance.firstGameAt ?? instance.samples.length);
