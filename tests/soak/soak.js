@@ -256,87 +256,110 @@ function playFailures(watch, refused) {
 
 // ---- The run ------------------------------------------------------------------------------------
 
-async function soak(run, {minutes, seed}, report) {
-  const random = makeRandom(seed);
-  report(`soak: ${minutes} min, seed ${seed}`);
-  await run.startSimulator(ACCOUNTS);
-  const instances = Object.entries(ACCOUNTS).map(([account, password], index) => ({
-    name: account, orvex: run.startOrvex({account, password}), index, samples: [],
-    firstGameAt: null,
-  }));
-  const watch = new PlayWatch();
-  const counts = {drops: 0, dropsMissed: 0, kills: 0, killsMissed: 0};
-  const deadline = Date.now() + minutes * 60 * 1000;
-  let fault = null;
-  const over = () => fault !== null || Date.now() >= deadline;
-  const guard = (task) => task.catch((error) => {
-    fault = fault || error;
-  });
+/** One soak run: the instances, the disturbances, the samples and the verdict. */
+class Soak {
+  constructor(run, {minutes, seed}, report) {
+    this.run = run;
+    this.minutes = minutes;
+    this.seed = seed;
+    this.random = makeRandom(seed);
+    this.report = report;
+    this.watch = new PlayWatch();
+    this.counts = {drops: 0, dropsMissed: 0, kills: 0, killsMissed: 0};
+    this.fault = null;
+  }
 
-  const sample = async () => {
-    const ended = run.unexpectedEnd();
+  /** Plays for the set time, disturbing and sampling; throws when a process ends early. */
+  async play() {
+    this.report(`soak: ${this.minutes} min, seed ${this.seed}`);
+    await this.run.startSimulator(ACCOUNTS);
+    this.instances = Object.entries(ACCOUNTS).map(([account, password], index) => ({
+      name: account, orvex: this.run.startOrvex({account, password}), index, samples: [],
+      firstGameAt: null,
+    }));
+    this.deadline = Date.now() + this.minutes * 60 * 1000;
+    await this.sample();
+    const guard = (task) => task.catch((error) => {
+      this.fault = this.fault || error;
+    });
+    await Promise.all([
+      guard(every(() => SAMPLE_EVERY_S, this.over, () => this.sample())),
+      ...this.instances.map((instance) => guard(this.dropping(instance))),
+      ...this.instances.map((instance) => guard(this.killing(instance))),
+    ]);
+    if (this.fault) throw this.fault;
+    await this.sample();
+  }
+
+  over = () => this.fault !== null || Date.now() >= this.deadline;
+
+  async sample() {
+    const ended = this.run.unexpectedEnd();
     if (ended) throw new Error(`${ended.name} ended (${JSON.stringify(ended.exit)})`);
-    await watch.update();
-    for (const instance of instances) {
+    await this.watch.update();
+    for (const instance of this.instances) {
       instance.samples.push(sampleProcess(instance.orvex.pid));
-      if (instance.firstGameAt === null && watch.finished() > 0) {
+      if (instance.firstGameAt === null && this.watch.finished() > 0) {
         instance.firstGameAt = instance.samples.length - 1;
       }
     }
-  };
-  const dropping = (instance) => every(
-      () => DROP_EVERY_S[0] + random() * (DROP_EVERY_S[1] - DROP_EVERY_S[0]), over, async () => {
-        counts[await drop(instance.name) ? 'drops' : 'dropsMissed'] += 1;
-      });
-  // The second instance's engine dies half a period after the first one's.
-  const killing = (instance) => {
-    let first = true;
-    const wait = () => {
-      const offset = first ? instance.index * KILL_EVERY_S / 2 : 0;
-      first = false;
-      return KILL_EVERY_S + offset + (random() * 2 - 1) * KILL_JITTER_S;
-    };
-    return every(wait, over, async () => {
-      counts[killEngine(instance.orvex.pid) ? 'kills' : 'killsMissed'] += 1;
+  }
+
+  dropping(instance) {
+    const [shortest, longest] = DROP_EVERY_S;
+    return every(() => shortest + this.random() * (longest - shortest), this.over, async () => {
+      this.counts[await drop(instance.name) ? 'drops' : 'dropsMissed'] += 1;
     });
-  };
-
-  await sample();
-  await Promise.all([
-    guard(every(() => SAMPLE_EVERY_S, over, sample)),
-    ...instances.map((instance) => guard(dropping(instance))),
-    ...instances.map((instance) => guard(killing(instance))),
-  ]);
-  if (fault) throw fault;
-  await sample();
-
-  const refused = await refusedEvents();
-  const started = watch.games.filter((g) => g.status >= 2).length;
-  report(`games: ${started} started, ${watch.finished()} finished, ` +
-         `${started - watch.finished()} in progress; longest pause in play ` +
-         `${(watch.longestPauseMs / 1000).toFixed(0)} s`);
-  report(`drops: ${counts.drops} (${counts.dropsMissed} found the player not connected); ` +
-         `engine kills: ${counts.kills} (${counts.killsMissed} found no engine)`);
-  report(`moves refused: ${refused.gen_move || 0}; refused events by name: ` +
-         `${JSON.stringify(refused)}`);
-  for (const line of await refusalReports()) report(line);
-  const failures = playFailures(watch, refused);
-  for (const instance of instances) {
-    const marks = milestones(instance.samples, instance.firstGameAt ?? instance.samples.length);
-    report(table(instance.name, instance.orvex.pid, marks));
-    failures.push(...instanceFailures(instance.name, instance.samples, marks));
   }
-  if (failures.length > 0) {
-    throw new Error(`soak: ${failures.length} threshold(s) failed:\n  ${failures.join('\n  ')}`);
+
+  /** Kills the instance's engine every period; the second instance's half a period later. */
+  killing(instance) {
+    let offset = instance.index * KILL_EVERY_S / 2;
+    const wait = () => {
+      const next = KILL_EVERY_S + offset + (this.random() * 2 - 1) * KILL_JITTER_S;
+      offset = 0;
+      return next;
+    };
+    return every(wait, this.over, async () => {
+      this.counts[killEngine(instance.orvex.pid) ? 'kills' : 'killsMissed'] += 1;
+    });
   }
-  report('soak: every threshold held');
+
+  /** Reports what was measured; throws with every threshold that failed. */
+  async judge() {
+    const {watch, counts, report} = this;
+    const refused = await refusedEvents();
+    const started = watch.games.filter((g) => g.status >= 2).length;
+    report(`games: ${started} started, ${watch.finished()} finished, ` +
+           `${started - watch.finished()} in progress; longest pause in play ` +
+           `${(watch.longestPauseMs / 1000).toFixed(0)} s`);
+    report(`drops: ${counts.drops} (${counts.dropsMissed} found the player not connected); ` +
+           `engine kills: ${counts.kills} (${counts.killsMissed} found no engine)`);
+    report(`moves refused: ${refused.gen_move || 0}; refused events by name: ` +
+           `${JSON.stringify(refused)}`);
+    for (const line of await refusalReports()) report(line);
+    const failures = playFailures(watch, refused);
+    for (const instance of this.instances) {
+      const marks = milestones(instance.samples, instance.firstGameAt ?? instance.samples.length);
+      report(table(instance.name, instance.orvex.pid, marks));
+      failures.push(...instanceFailures(instance.name, instance.samples, marks));
+    }
+    if (failures.length > 0) {
+      throw new Error(`soak: ${failures.length} threshold(s) failed:\n  ${failures.join('\n  ')}`);
+    }
+    report('soak: every threshold held');
+  }
 }
 
 async function main() {
   const options = readOptions();
   const report = (line) => process.stdout.write(`${line}\n`);
   try {
-    await h.runHarness('soak', (run) => soak(run, options, report), report);
+    await h.runHarness('soak', async (run) => {
+      const soak = new Soak(run, options, report);
+      await soak.play();
+      await soak.judge();
+    }, report);
   } catch (error) {
     process.stderr.write(`${error.message}\n`);
     process.exitCode = 1;
