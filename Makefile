@@ -3,8 +3,10 @@ PRESET ?= dev
 # The whole suite runs once per preset: the debug build, then under AddressSanitizer and UBSan.
 # `make test TEST_PRESETS=dev` runs the quick half only.
 TEST_PRESETS ?= dev asan
+# Minutes of play in `make soak`, the soak test's long form.
+MINUTES ?= 60
 
-.PHONY: deps build test release package clean demo
+.PHONY: deps build test release package clean demo soak
 
 deps:
 	scripts/install-deps.sh
@@ -21,6 +23,13 @@ test: deps
 # Two engines play one game through the bundled platform simulator; the script builds first.
 demo:
 	PRESET=$(PRESET) scripts/demo.sh
+
+# Two instances play each other for MINUTES with dropped links and killed engines, on the debug
+# build; prints what it measured and fails when a threshold is crossed.
+soak: deps
+	cmake --preset dev
+	cmake --build --preset dev --target orvex
+	node tests/soak/soak.js --minutes $(MINUTES)
 
 release:
 	$(MAKE) build PRESET=release
