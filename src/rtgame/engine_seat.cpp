@@ -110,6 +110,7 @@ std::shared_ptr<gtp::GTPClient> EngineSeat::Engine() const {
 }
 
 void EngineSeat::SetUp(GameSetUp game) {
+  server_moves_ = game.hands_count;
   worker_.Post([this, game = std::move(game)] {
     game_ = game;
     sgfTool_ = std::make_unique<sgf::Kifu>(sgf::ParseSgf(game_.sgf));
@@ -129,6 +130,15 @@ bool EngineSeat::StartMove(MoveOrder order) {
     }
   });
   return true;
+}
+
+void EngineSeat::NoteServerMoves(int64_t count) { server_moves_ = count; }
+
+void EngineSeat::RecordOwnMove(sgf::Stone stone, int64_t number) {
+  worker_.Post([this, stone, number] {
+    if (sgfTool_->MovesToCurrentNode() >= number) return;
+    if (sgfTool_->Play(stone)) synced_engine_.reset();
+  });
 }
 
 void EngineSeat::AnswerOpponent(OpponentMove move, MoveOrder order, std::function<void()> then) {
@@ -204,6 +214,14 @@ void EngineSeat::GenMove(const MoveOrder& order) {
       break;
     }
     if (link_.Room() != order.room) break;  // the game was left while the engine thought
+    if (ServerHoldsNextMove(order)) {
+      // Set up from an "init" older than a move already sent, the engine answered for a move
+      // the server has taken meanwhile; sending it would be refused. Its board now differs
+      // from the record, so it is replayed before the next move.
+      utils::Log("the server already holds the move the engine answered; the answer is dropped");
+      synced_engine_.reset();
+      break;
+    }
     auto move = ChooseMove(answer, static_cast<int32_t>(colour), order);
     if (!move) {
       if (requests_again == kMaxRequestsAgain) {
@@ -243,6 +261,11 @@ int64_t EngineSeat::ColourToMove(const MoveOrder& order) const {
 // "update_game" before it).
 int64_t EngineSeat::MoveNumber(const MoveOrder& order) const {
   return std::max(order.hands_count + 1, sgfTool_->MovesToCurrentNode());
+}
+
+bool EngineSeat::ServerHoldsNextMove(const MoveOrder& order) const {
+  const int64_t next = std::max(order.hands_count, sgfTool_->MovesToCurrentNode()) + 1;
+  return server_moves_.load() >= next;
 }
 
 // The move an answer stands for, once the record has taken it; nullopt when the answer holds no

@@ -28,6 +28,8 @@ struct GameSetUp {
   int64_t black_read_time = 0;
   int64_t read_sec_time = 0;
   int64_t read_sec_limit = 0;
+  /// Moves the server had counted when it sent the game.
+  int64_t hands_count = 0;
 };
 
 /// A move the engine is asked for, as the game state stood when it was decided.
@@ -73,7 +75,8 @@ class EngineSeat {
   void StopEngine();
 
   // ---- Work for the engine, done in the order given -----------------------------------------
-  /// Rebuilds the record from `game.sgf` and replays it into the engine, with its clock.
+  /// Rebuilds the record from `game.sgf` and replays it into the engine, with its clock; the
+  /// server's count of moves starts again from the game's.
   void SetUp(GameSetUp game);
   /// The engine's move when it is the play client's turn with no move of the opponent to answer;
   /// made only if the record agrees that `order.colour` is to move. False, and nothing queued,
@@ -81,6 +84,14 @@ class EngineSeat {
   bool StartMove(MoveOrder order);
   /// Records the opponent's move, plays it into the engine and answers it; then runs `then`.
   void AnswerOpponent(OpponentMove move, MoveOrder order, std::function<void()> then);
+
+  /// Notes the moves the server counts in its latest game state ("handsCount", or a "move"
+  /// numbered "mcnt"): an answer for a move number the server already holds is dropped.
+  void NoteServerMoves(int64_t count);
+  /// Records the play client's own move as the server echoed it, numbered `number`, when the
+  /// record lacks it (a set-up from an older "init" overtook it); the engine is then replayed
+  /// before its next move.
+  void RecordOwnMove(sgf::Stone stone, int64_t number);
 
   /// A move is under way (isMove): asked for, or the engine thinking about it.
   bool Thinking() const { return isMove_; }
@@ -96,6 +107,7 @@ class EngineSeat {
   void GenMove(const MoveOrder& order);
   int64_t ColourToMove(const MoveOrder& order) const;
   int64_t MoveNumber(const MoveOrder& order) const;
+  bool ServerHoldsNextMove(const MoveOrder& order) const;
   std::optional<sgf::Stone> ChooseMove(std::string& answer, int32_t colour, const MoveOrder& order);
   bool RecoverEngine(const std::string& room);
   bool RestartEngine(const std::string& room);
@@ -109,6 +121,7 @@ class EngineSeat {
   Link& link_;
   Pauses& pauses_;
   std::atomic<bool> isMove_{false};
+  std::atomic<int64_t> server_moves_{0};
 
   // Touched only by jobs of the worker.
   std::unique_ptr<sgf::Kifu> sgfTool_;

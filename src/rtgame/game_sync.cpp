@@ -103,22 +103,27 @@ void GameSync::OnMove(const utils::Message& payload) {
   utils::InfoMap fields;
   fields.BatchSet(*move);
   const std::string c = fields.GetString("c");
-  if (c == game_info_.GetString("role")) return;  // the play client's own move, echoed
-  const std::string colour_word = c == "-1" ? "W" : "B";
+  const int64_t number = fields.GetInt("mcnt");
+  seat_.NoteServerMoves(number);
   auto x = move->find("x");
   auto y = move->find("y");
   if (x == move->end() || y == move->end() || !x->is_number() || !y->is_number()) return;
   const double column = x->get<double>();
   const double row = y->get<double>();
+  const int64_t colour = utils::ParseIntText(c);
+  const sgf::Stone stone{Coordinate(column), Coordinate(row), static_cast<int32_t>(colour)};
+  if (c == game_info_.GetString("role")) {  // the play client's own move, echoed
+    seat_.RecordOwnMove(stone, number);
+    return;
+  }
+  const std::string colour_word = c == "-1" ? "W" : "B";
   std::string vertex = "pass";
   if (column != -1 && row != -1) {
     const double engine_row = static_cast<double>(state_.board_size) - row;
     vertex = sgf::IntToAIChar(Coordinate(column)) + std::to_string(Coordinate(engine_row));
   }
-  const int64_t colour = utils::ParseIntText(c);
   game_info_.Set("curColor", -colour);
   state_ = ReadGameState(game_info_);
-  const sgf::Stone stone{Coordinate(column), Coordinate(row), static_cast<int32_t>(colour)};
   seat_.AnswerOpponent({stone, colour_word, vertex}, OrderFor(state_),
                        [this] { requests_.Chat(); });
 }
@@ -128,9 +133,10 @@ void GameSync::Synchronise(const utils::Message& info, bool full) {
   game_info_.BatchSet(info);
   state_ = ReadGameState(game_info_);
   const GameState& state = state_;
+  if (!full) seat_.NoteServerMoves(state.hands_count);
   if (full) {
     seat_.SetUp({state.sgf, state.board_size, state.black_read_time, state.read_sec_time,
-                 state.read_sec_limit});
+                 state.read_sec_limit, state.hands_count});
     if (state.status == GameStatus::kNotStarted) Ready();
   }
   if (!seat_.Thinking()) requests_.PrintGameInfo();

@@ -86,14 +86,14 @@ TEST_F(SaveTest, EngineSettingsAreSavedAndLoadedBackWrittenToTheFileOnlyWhenNotD
   const EngineCase cases[] = {
       {"application/json", R"({"move_deadline_cap":90,"on_engine_timeout":"count"})",
        R"(,"move_deadline_cap":90,"on_engine_timeout":"count"})",
-       R"(,"move_deadline_cap":90,"on_engine_timeout":"count"})"},
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games"})"},
       {"application/x-www-form-urlencoded", "OnEngineTimeout=resign", R"(,"move_deadline_cap":90})",
-       R"(,"move_deadline_cap":90,"on_engine_timeout":"resign"})"},
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games"})"},
       {"application/x-www-form-urlencoded", "MoveDeadlineCap=%2B300&OnEngineTimeout=count",
        R"(,"on_engine_timeout":"count"})",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"count"})"},
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games"})"},
       {"application/json", R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", "}",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign"})"},
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games"})"},
   };
   for (const EngineCase& row : cases) {
     SCOPED_TRACE(row.body);
