@@ -8,7 +8,7 @@ debian_packages=(
   g++ cmake ninja-build make pkg-config clang-format
   libboost1.81-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
   libre2-dev libssl-dev libutf8proc-dev libfmt-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
   gnugo nodejs chromium fonts-wqy-microhei
 )
 # A nodejs package that carries its own npm (NodeSource's) conflicts with Debian's npm package.
