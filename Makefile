@@ -3,8 +3,11 @@ PRESET ?= dev
 # The whole suite runs once per preset: the debug build, then under AddressSanitizer and UBSan.
 # `make test TEST_PRESETS=dev` runs the quick half only.
 TEST_PRESETS ?= dev asan
+# Seconds each libFuzzer target runs in `make fuzz`, and in the short run that ends `make test`.
+FUZZ_SECONDS ?= 300
+TEST_FUZZ_SECONDS ?= 20
 
-.PHONY: deps build test release clean demo
+.PHONY: deps build test release clean demo fuzz
 
 deps:
 	scripts/install-deps.sh
@@ -17,6 +20,13 @@ test: deps
 	for preset in $(TEST_PRESETS); do \
 	  cmake --preset $$preset && cmake --build --preset $$preset && ctest --preset $$preset || exit 1; \
 	done
+	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+# Every fuzz target (tests/fuzz/, clang with ASan and UBSan) in turn, FUZZ_SECONDS each.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	scripts/fuzz.sh $(FUZZ_SECONDS)
 
 # Two engines play one game through the bundled platform simulator; the script builds first.
 demo:

@@ -67,7 +67,7 @@ FormField Integer(std::string_view name, Select select) {
 }
 
 FormField Section() {
-  constexpr std::string_view kName = "AcceptSection";
+  static constexpr std::string_view kName = "AcceptSection";
   return {kName, [](Config& config, const FormValues& values) -> Status {
             double section = 0;
             if (!ParseNumber(values.front(), section) || !std::isfinite(section)) {
