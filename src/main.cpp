@@ -5,10 +5,11 @@
 
 #include "cli/app.h"
 #include "controller/web_server.h"
-#include "store/store.h"
+#include "rtgame/game.h"
 #include "user/user.h"
 #include "utils/check_error.h"
 #include "utils/config/config.h"
+#include "utils/config/config_store.h"
 #include "utils/config/endpoints.h"
 #include "utils/log.h"
 
@@ -18,32 +19,36 @@ namespace {
 
 constexpr char kWebOption[] = "web";
 
-// The "web" option of "run"; only the exact text "true" switches the web configuration centre on.
-std::string webFlag;
-
-// Starts the web configuration centre on the loopback interface when the "web" option is
-// exactly "true". A failure to listen, then or later, ends the process.
-std::unique_ptr<controller::WebServer> StartWebCentre(controller::PlayHooks hooks) {
-  if (webFlag != "true") return nullptr;
+// Starts the web configuration centre on the loopback interface. A failure to listen, then or
+// later, ends the process.
+std::unique_ptr<controller::WebServer> StartWebCentre(controller::SharedState state,
+                                                      controller::PlayHooks hooks) {
   controller::WebServerOptions options;
   options.handlers.login_url = config::APIUrl;
   options.handlers.hooks = std::move(hooks);
   auto centre = controller::WebServer::Start(
-      std::move(options), [](const utils::Error& error) { utils::CheckError(error); });
+      state, std::move(options), [](const utils::Error& error) { utils::CheckError(error); });
   if (!centre.ok()) utils::CheckError(centre.error());
   utils::Logf("You can open it with a browser ({}) to modify the configuration\n",
               (*centre)->Address());
   return std::move(centre).value();
 }
 
-// The start-up sequence of "run". Every failure ends the process through CheckError.
-[[noreturn]] void SetupApp() {
-  utils::CheckError(config::LoadConfig(""));
-  store::NewGame();
-  rtgame::Game& game = *store::RTGame();
-  user::AutoLogin(config::APIUrl, [&game] { game.Login(); });
-  auto web_centre = StartWebCentre(
-      {.LoadGTP = [&game] { (void)game.LoadGTP(); }, .Login = [&game] { game.Login(); }});
+// The start-up sequence of "run"; the web configuration centre is started when `with_web_centre`.
+// Every failure ends the process through CheckError.
+[[noreturn]] void SetupApp(bool with_web_centre) {
+  config::ConfigStore config;
+  utils::CheckError(config.Reload());
+  user::Session session;
+  auto created = rtgame::NewGame(config::RTUrl, config, session);
+  if (!created) utils::CheckError(created.error());
+  rtgame::Game& game = **created;
+  user::AutoLogin(config::APIUrl, config, session, [&game] { game.Login(); });
+  std::unique_ptr<controller::WebServer> web_centre;
+  if (with_web_centre) {
+    web_centre = StartWebCentre({config, session}, {.LoadGTP = [&game] { (void)game.LoadGTP(); },
+                                                    .Login = [&game] { game.Login(); }});
+  }
   // The play client lives as long as the process: the connector runs until it is stopped from
   // outside or ends through CheckError.
   for (;;) game.Wait();
@@ -56,9 +61,10 @@ int WriteDefaultConfig(const cli::Invocation&) {
 }
 
 int RunConnector(const cli::Invocation& invocation) {
-  webFlag = invocation.Value(kWebOption);
-  invocation.out << webFlag << '\n' << std::flush;
-  SetupApp();
+  const std::string web = invocation.Value(kWebOption);
+  invocation.out << web << '\n' << std::flush;
+  // Only the exact text "true" switches the web configuration centre on.
+  SetupApp(web == "true");
 }
 
 cli::App OrvexApp() {

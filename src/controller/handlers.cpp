@@ -1,12 +1,9 @@
 #include "controller/handlers.h"
 
-#include <memory>
-#include <mutex>
 #include <utility>
 
 #include "controller/save_request.h"
 #include "user/user.h"
-#include "utils/config/config.h"
 #include "utils/config/config_json.h"
 #include "utils/json_text.h"
 
@@ -28,20 +25,16 @@ void ReplyStatus(httplib::Response& response, const utils::Status& status) {
   ReplyError(response, status.error().text);
 }
 
-// Reads the request into a copy of the current configuration and, when that and the write of
-// ./config.json succeed, makes the copy current; a failed request changes nothing. Returns
-// whether the configuration held no account or no password before.
-utils::Status SaveUnderLock(const httplib::Request& request, bool& is_first) {
-  std::lock_guard lock(config::ConfigMutex());
-  std::shared_ptr<config::Config>& current = config::AppConfig();
-  if (!current) current = std::make_shared<config::Config>();
-  is_first = current->User.Account.empty() || current->User.Password.empty();
-  config::Config updated = *current;
-  if (utils::Status read = ReadSaveRequest(request, updated); !read.ok()) return read;
-  updated.User.Auto = 1;
-  if (utils::Status saved = config::Save(updated); !saved.ok()) return saved;
-  *current = std::move(updated);
-  return {};
+// Reads the request into the configuration and writes ./config.json; a failed request changes
+// nothing. Sets `is_first` when the configuration held no account or no password before.
+utils::Status ApplySaveRequest(config::ConfigStore& store, const httplib::Request& request,
+                               bool& is_first) {
+  return store.Update([&](config::Config& config) {
+    is_first = config.User.Account.empty() || config.User.Password.empty();
+    if (utils::Status read = ReadSaveRequest(request, config); !read.ok()) return read;
+    config.User.Auto = 1;
+    return utils::Status{};
+  });
 }
 
 }  // namespace
@@ -54,8 +47,9 @@ void ReplyError(httplib::Response& response, const std::string& message, int sta
   response.set_content(utils::JsonText(reply), kJsonType);
 }
 
-Handlers::Handlers(Page page, HandlerSettings settings)
+Handlers::Handlers(Page page, SharedState state, HandlerSettings settings)
     : page_(std::move(page)),
+      state_(state),
       settings_(std::move(settings)),
       engine_checker_(settings_.engine_check_limit) {}
 
@@ -74,20 +68,20 @@ void Handlers::BuiltInStatic(const httplib::Request& request, httplib::Response&
 }
 
 void Handlers::Load(const httplib::Request&, httplib::Response& response) const {
-  config::Config current = config::CopyAppConfig();
+  config::Config current = state_.config.Snapshot();
   current.User.Password.clear();
-  response.set_content(config::EncodeConfig(current), kJsonType);
+  response.set_content(config::EncodeConfig(current, config::OptionalKeys::kAlways), kJsonType);
 }
 
 void Handlers::Save(const httplib::Request& request, httplib::Response& response) {
   bool is_first = false;
-  utils::Status saved = SaveUnderLock(request, is_first);
+  utils::Status saved = ApplySaveRequest(state_.config, request, is_first);
   if (saved.ok() && is_first) LogInFirstTime();
   ReplyStatus(response, saved);
 }
 
 void Handlers::LogInFirstTime() const {
-  user::AutoLogin(settings_.login_url, [this] {
+  user::AutoLogin(settings_.login_url, state_.config, state_.session, [this] {
     if (settings_.hooks.LoadGTP) settings_.hooks.LoadGTP();
     if (settings_.hooks.Login) settings_.hooks.Login();
   });

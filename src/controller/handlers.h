@@ -8,6 +8,8 @@
 
 #include "controller/engine_check.h"
 #include "controller/page.h"
+#include "user/session.h"
+#include "utils/config/config_store.h"
 
 namespace orvex::controller {
 
@@ -18,6 +20,13 @@ struct PlayHooks {
   std::function<void()> LoadGTP;
   /// Sends the real-time login.
   std::function<void()> Login;
+};
+
+/// What the centre shows and changes, owned by the program and outliving the centre: the
+/// configuration, and the session that the first save logs in.
+struct SharedState {
+  config::ConfigStore& config;
+  user::Session& session;
 };
 
 /// What the handlers need besides the request.
@@ -33,7 +42,7 @@ struct HandlerSettings {
 /// {"code":"success"} or {"code":"error","message":...}, with status 200 whatever the outcome.
 class Handlers {
  public:
-  Handlers(Page page, HandlerSettings settings);
+  Handlers(Page page, SharedState state, HandlerSettings settings);
 
   /// GET "/": the page.
   void Index(const httplib::Request& request, httplib::Response& response) const;
@@ -42,7 +51,7 @@ class Handlers {
   /// GET "/load": the current configuration in the form of ./config.json, password left empty.
   void Load(const httplib::Request& request, httplib::Response& response) const;
   /// POST "/save": reads the request into the configuration (see ReadSaveRequest), turns
-  /// automatic login on and writes ./config.json, all under the configuration lock. When the
+  /// automatic login on and writes ./config.json, as one update of the configuration. When the
   /// configuration held no account or no password before, then logs the account in and runs
   /// the play hooks (a refused login ends the program, as at start-up).
   void Save(const httplib::Request& request, httplib::Response& response);
@@ -59,6 +68,7 @@ class Handlers {
   void LogInFirstTime() const;
 
   const Page page_;
+  const SharedState state_;
   const HandlerSettings settings_;
   EngineChecker engine_checker_;
 };

@@ -5,6 +5,7 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,7 +28,7 @@ struct FormField {
   std::function<Status(Config&, const FormValues&)> fill;
 };
 
-Error NumberError(std::string_view field, std::string_view value, std::string_view kind) {
+Error ValueError(std::string_view field, std::string_view value, std::string_view kind) {
   return Error{"form field " + std::string(field) + ": \"" + std::string(value) + "\" is not " +
                std::string(kind)};
 }
@@ -60,7 +61,7 @@ template <typename Select>
 FormField Integer(std::string_view name, Select select) {
   return {name, [name, select](Config& config, const FormValues& values) -> Status {
             if (!ParseNumber(values.front(), select(config))) {
-              return NumberError(name, values.front(), "a whole number");
+              return ValueError(name, values.front(), "a whole number");
             }
             return {};
           }};
@@ -71,9 +72,36 @@ FormField Section() {
   return {kName, [](Config& config, const FormValues& values) -> Status {
             double section = 0;
             if (!ParseNumber(values.front(), section) || !std::isfinite(section)) {
-              return NumberError(kName, values.front(), "a finite number");
+              return ValueError(kName, values.front(), "a finite number");
             }
             config.Game.AcceptSection = section;
+            return {};
+          }};
+}
+
+FormField MoveDeadlineCap() {
+  constexpr std::string_view kName = "MoveDeadlineCap";
+  return {
+      kName, [](Config& config, const FormValues& values) -> Status {
+        int64_t seconds = 0;
+        if (!ParseNumber(values.front(), seconds) || !config::IsUsableMoveDeadlineCap(seconds)) {
+          return ValueError(kName, values.front(),
+                            "a whole number " + config::MoveDeadlineCapRange());
+        }
+        config.MoveDeadlineCap = seconds;
+        return {};
+      }};
+}
+
+FormField OnEngineTimeout() {
+  constexpr std::string_view kName = "OnEngineTimeout";
+  return {kName, [](Config& config, const FormValues& values) -> Status {
+            std::optional<config::EngineTimeoutAction> action =
+                config::EngineTimeoutActionNamed(values.front());
+            if (!action) {
+              return ValueError(kName, values.front(), config::EngineTimeoutActionChoices());
+            }
+            config.OnEngineTimeout = *action;
             return {};
           }};
 }
@@ -99,6 +127,8 @@ const std::vector<FormField>& FormFields() {
       Integer("AcceptHandicap", [](Config& c) -> int64_t& { return c.Game.AcceptHandicap; }),
       Integer("ByoYomiTime", [](Config& c) -> int64_t& { return c.Game.ByoYomiTime; }),
       Text("Welcome", [](Config& c) -> std::string& { return c.Welcome; }),
+      MoveDeadlineCap(),
+      OnEngineTimeout(),
   };
   return kFields;
 }

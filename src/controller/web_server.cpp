@@ -119,11 +119,13 @@ std::string FaultText(const std::exception_ptr& fault) {
 
 }  // namespace
 
-utils::Result<std::unique_ptr<WebServer>> WebServer::Start(WebServerOptions options,
+utils::Result<std::unique_ptr<WebServer>> WebServer::Start(SharedState state,
+                                                           WebServerOptions options,
                                                            FaultHandler on_fault) {
   utils::Result<Page> page = Page::Load();
   if (!page.ok()) return page.error();
-  std::unique_ptr<WebServer> server(new WebServer(std::move(page).value(), std::move(options)));
+  std::unique_ptr<WebServer> server(
+      new WebServer(std::move(page).value(), state, std::move(options)));
   if (utils::Status bound = server->Bind(); !bound.ok()) return bound.error();
   server->listener_ = std::jthread([raw = server.get(), on_fault = std::move(on_fault)](
                                        std::stop_token stop) { raw->Listen(stop, on_fault); });
@@ -131,10 +133,10 @@ utils::Result<std::unique_ptr<WebServer>> WebServer::Start(WebServerOptions opti
   return server;
 }
 
-WebServer::WebServer(Page page, WebServerOptions options)
+WebServer::WebServer(Page page, SharedState state, WebServerOptions options)
     : host_(std::move(options.host)),
       port_(options.port),
-      handlers_(std::move(page), std::move(options.handlers)) {
+      handlers_(std::move(page), state, std::move(options.handlers)) {
   SetUpRoutes();
 }
 

@@ -40,7 +40,8 @@ class WebServer {
   /// Reads the page, binds the address and starts serving. Fails when ./index.html exists but
   /// cannot be read, or when the address cannot be bound (for example the port is taken).
   /// `on_fault` runs on the server thread if the server stops listening by itself.
-  static utils::Result<std::unique_ptr<WebServer>> Start(WebServerOptions options,
+  static utils::Result<std::unique_ptr<WebServer>> Start(SharedState state,
+                                                         WebServerOptions options,
                                                          FaultHandler on_fault = {});
 
   ~WebServer();
@@ -52,7 +53,7 @@ class WebServer {
   int Port() const { return port_; }
 
  private:
-  WebServer(Page page, WebServerOptions options);
+  WebServer(Page page, SharedState state, WebServerOptions options);
 
   void SetUpRoutes();
   httplib::Server::HandlerResponse Admit(const httplib::Request& request,

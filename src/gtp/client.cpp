@@ -54,9 +54,22 @@ std::string GTPClient::Result() const {
   return result_;
 }
 
-bool GTPClient::KnowCommand(std::string_view cmd) {
-  auto answer = conn_->Exec(fmt::format("known_command {}", cmd));
+bool GTPClient::KnowCommand(std::string_view cmd, GTPConnection::Timeout timeout) {
+  auto answer = conn_->Exec(fmt::format("known_command {}", cmd), timeout);
   return answer && ToLowerAscii(TrimSpace(*answer)) == "true";
+}
+
+bool GTPClient::KnowCommandRemembered(std::string_view cmd, GTPConnection::Timeout timeout) {
+  {
+    std::lock_guard lock(known_commands_mutex_);
+    if (auto known = known_commands_.find(cmd); known != known_commands_.end()) {
+      return known->second;
+    }
+  }
+  const bool known = KnowCommand(cmd, timeout);
+  std::lock_guard lock(known_commands_mutex_);
+  known_commands_.emplace(cmd, known);
+  return known;
 }
 
 utils::Result<std::string> GTPClient::GenMove(std::string_view color) {
@@ -110,6 +123,11 @@ utils::Result<std::string> GTPClient::TimeSetting(int baseTime, int byoTime, int
 utils::Result<std::string> GTPClient::KGSTimeSetting(int mainTime, int readTime, int readLimit) {
   return conn_->Exec(
       fmt::format("kgs-time_settings byoyomi {} {} {}", mainTime, readTime, readLimit));
+}
+
+utils::Result<std::string> GTPClient::TimeLeft(std::string_view color, int64_t seconds,
+                                               int64_t stones, GTPConnection::Timeout timeout) {
+  return conn_->Exec(fmt::format("time_left {} {} {}", ColorWord(color), seconds, stones), timeout);
 }
 
 utils::Result<std::string> GTPClient::FinalScore() { return conn_->Exec("final_score"); }

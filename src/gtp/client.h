@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -30,8 +32,13 @@ class GTPClient {
   /// The latest standard-error text handed over by the connection's reader.
   std::string Result() const;
 
-  /// True only when the engine answers "true" (in any letter case) to "known_command <cmd>".
-  bool KnowCommand(std::string_view cmd);
+  /// True only when the engine answers "true" (in any letter case) to "known_command <cmd>"
+  /// (within `timeout`, when one is given).
+  bool KnowCommand(std::string_view cmd, GTPConnection::Timeout timeout = std::nullopt);
+  /// KnowCommand asked of this engine once per command, within `timeout`; later calls give the
+  /// first answer. A failed exchange counts as false here too and is remembered as well: it
+  /// leaves the connection unusable (an ended engine, or a time-out, which breaks it).
+  bool KnowCommandRemembered(std::string_view cmd, GTPConnection::Timeout timeout = std::nullopt);
   utils::Result<std::string> GenMove(std::string_view color);
   utils::Result<std::string> Komi(float komi);
   utils::Result<std::string> Custom(std::string_view com);
@@ -48,6 +55,9 @@ class GTPClient {
   utils::Result<std::string> PrintSgf();
   utils::Result<std::string> TimeSetting(int baseTime, int byoTime, int byoStones);
   utils::Result<std::string> KGSTimeSetting(int mainTime, int readTime, int readLimit);
+  /// "time_left <colour word> <seconds> <stones>", within `timeout`.
+  utils::Result<std::string> TimeLeft(std::string_view color, int64_t seconds, int64_t stones,
+                                      GTPConnection::Timeout timeout = std::nullopt);
   utils::Result<std::string> FinalScore();
   utils::Result<std::string> Quit();
 
@@ -58,6 +68,8 @@ class GTPClient {
   std::string protocol_version_;
   mutable std::mutex result_mutex_;
   std::string result_;
+  std::mutex known_commands_mutex_;  // never held across an exchange
+  std::map<std::string, bool, std::less<>> known_commands_;
   std::jthread stderr_reader_;  // last member: stopped and joined before the rest goes
 };
 

@@ -7,8 +7,6 @@
 
 #include "rtgame/socketio/client.h"
 #include "rtgame/socketio/framing.h"
-#include "user/user.h"
-#include "utils/config/config.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -16,11 +14,6 @@ namespace orvex::rtgame {
 namespace {
 
 constexpr int64_t kPlatform = 4;
-
-std::string ConfiguredEngine() {
-  std::lock_guard lock(config::ConfigMutex());
-  return config::AppConfig() ? config::AppConfig()->GTPPath : std::string();
-}
 
 // The port of an authority's "host:port" text: 80 when there is none, when it is not a decimal
 // number, or when it is 0; nullopt when it is a number no port can have.
@@ -74,8 +67,11 @@ utils::Result<std::string> ConnectionUrlFor(const std::string& url) {
   return socketio::ConnectionUrl(host, *port_number);
 }
 
-Game::Game(GameOptions options)
-    : options_(std::move(options)), sgfTool_(std::make_unique<sgf::Kifu>()) {
+Game::Game(config::ConfigStore& config, user::Session& session, GameOptions options)
+    : options_(std::move(options)),
+      config_(config),
+      session_(session),
+      sgfTool_(std::make_unique<sgf::Kifu>()) {
   sgfTool_->Last();
 }
 
@@ -97,15 +93,16 @@ Game::~Game() {
   retired.clear();
 }
 
-utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, GameOptions options) {
-  auto game = std::make_unique<Game>(std::move(options));
+utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
+                                             user::Session& session, GameOptions options) {
+  auto game = std::make_unique<Game>(config, session, std::move(options));
   if (auto loaded = game->LoadGTP(); !loaded) return loaded.error();
   if (auto connected = game->LoadSocket(url); !connected) return connected.error();
   return game;
 }
 
 utils::Status Game::LoadGTP() {
-  const std::string command_line = ConfiguredEngine();
+  const std::string command_line = config_.Snapshot().GTPPath;
   if (command_line.empty()) {
     utils::Log("loading gtp error , client is null");
     return {};
@@ -205,7 +202,7 @@ void Game::WatchConnection(std::stop_token stop, const std::string& url) {
 
 void Game::Login() {
   if (!WaitUntil([this] { return isConnection_.load(); })) return;
-  Emit("login", utils::Message{{"hall", Hall}, {"token", user::GetToken()}});
+  Emit("login", utils::Message{{"hall", Hall}, {"token", session_.Token()}});
 }
 
 void Game::Wait() {
@@ -226,7 +223,7 @@ void Game::Emit(const std::string& event, const utils::Message& payload) {
 
 void Game::_sendData(const std::string& event, const utils::Message& args) {
   utils::Message message{
-      {"hall", Hall}, {"room", Room()}, {"user_id", user::GetUserId()}, {"platform", kPlatform}};
+      {"hall", Hall}, {"room", Room()}, {"user_id", session_.UserId()}, {"platform", kPlatform}};
   for (const auto& [key, value] : args.items()) message[key] = value;
   Emit(event, message);
 }

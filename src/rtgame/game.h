@@ -16,6 +16,8 @@
 #include "gtp/client.h"
 #include "gtp/sgf/kifu.h"
 #include "rtgame/socketio/connection.h"
+#include "user/session.h"
+#include "utils/config/config_store.h"
 #include "utils/config/endpoints.h"
 #include "utils/info_map.h"
 #include "utils/result.h"
@@ -49,8 +51,6 @@ struct GameOptions {
   /// Every pause of the play client is a whole number of these (ready 3, matching 10, reconnect
   /// 1, ...); tests shorten it.
   std::chrono::milliseconds second = std::chrono::seconds(1);
-  /// The configuration file read again after every game; empty means ./config.json.
-  std::string config_path;
 };
 
 /// The play client: plays the account's games on the real-time server with the configured GTP
@@ -64,12 +64,13 @@ struct GameOptions {
 /// that runs its code.
 ///
 /// Guards: `playLock` serialises everything that talks to the engine or changes the record; the
-/// flags, the room and the match key are atomic; the information maps lock themselves. The
-/// configuration lock may be taken while `playLock` is held, never the reverse.
+/// flags, the room and the match key are atomic; the information maps, the configuration store
+/// and the session lock themselves.
 class Game {
  public:
   /// Builds a play client in the lobby with no engine and no connection; NewGame loads both.
-  explicit Game(GameOptions options);
+  /// `config` and `session` outlive it.
+  Game(config::ConfigStore& config, user::Session& session, GameOptions options);
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
@@ -225,6 +226,8 @@ class Game {
   void RunMatching(std::stop_token stop);
 
   const GameOptions options_;
+  config::ConfigStore& config_;
+  user::Session& session_;
   std::stop_source stop_;
 
   // Wakes the waits for the first connection and for a lost one (isConnection, isOpen); every
@@ -268,7 +271,8 @@ class Game {
 
 /// Creates the play client: starts the configured engine, then dials `url`. The first error of
 /// the two is returned, with no play client.
-utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, GameOptions options = {});
+utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
+                                             user::Session& session, GameOptions options = {});
 
 /// The "ws://" connection URL for the real-time server named by `url`: its host, and its port
 /// (80 when it has none, or one that is not a number, or 0). Scheme and path are not consulted.

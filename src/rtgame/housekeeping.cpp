@@ -5,8 +5,6 @@
 
 #include "rtgame/game.h"
 #include "rtgame/game_table.h"
-#include "user/user.h"
-#include "utils/config/config.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 
@@ -33,7 +31,7 @@ void Game::SendChatContent(const std::string& text, int64_t hand) {
   const std::string name =
       GameInfo.GetString(GameInfo.GetInt("role") == -1 ? "whiteName" : "blackName");
   httpclient::HeaderSet headers = httpclient::GenHeaders();
-  headers["usertoken"] = user::GetToken();
+  headers["usertoken"] = session_.Token();
   const utils::Json comment{{"type", kCommentType},
                             {"id", Hall + "_" + Room()},
                             {"content", text},

@@ -3,8 +3,6 @@
 #include <cmath>
 
 #include "rtgame/game.h"
-#include "user/user.h"
-#include "utils/config/config.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 
@@ -50,7 +48,7 @@ void Game::EntryRoom(const std::string& room) {
 }
 
 void Game::SwitchMode() {
-  const config::GameConfig rules = config::CopyAppConfig().Game;
+  const config::GameConfig rules = config_.Snapshot().Game;
   if (rules.Flag == 1) {
     matchKey_ = rules.MatchKey;
     Match();
@@ -84,7 +82,7 @@ void Game::RunMatching(std::stop_token stop) {
   while (!stop.stop_requested()) {
     if (Room() == "0" && isLogin_ && autoMatch_) {
       utils::Print("send matching\n");
-      _sendData("match", {{"type", 1}, {"key", MatchKey()}, {"user_token", user::GetToken()}});
+      _sendData("match", {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
     }
     if (!Pause(kMatchSeconds)) return;
   }
@@ -106,7 +104,7 @@ void Game::AcceptInvite(const std::string& id) {
     RefuseInvite(id);
     return;
   }
-  if (auto reason = RefusalReason(**detail, config::CopyAppConfig().Game)) {
+  if (auto reason = RefusalReason(**detail, config_.Snapshot().Game)) {
     if (!reason->empty()) utils::Log(*reason);
     RefuseInvite(id);
     return;

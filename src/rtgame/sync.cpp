@@ -5,7 +5,6 @@
 #include "rtgame/game.h"
 #include "rtgame/vertex.h"
 #include "user/user.h"
-#include "utils/config/config.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -42,7 +41,7 @@ void Game::checkStatus(const utils::Message& info, bool full) {
   if (!isMove_) PrintGameInfo();
   if (GameInfo.GetInt("status") == 2) CheckStatus();
   if (GameInfo.GetInt("handsCount") == 1) {
-    const std::string welcome = config::CopyAppConfig().Welcome;
+    const std::string welcome = config_.Snapshot().Welcome;
     if (!welcome.empty()) SendChatContent(welcome, 1);
   }
   const int64_t role = GameInfo.GetInt("role");
@@ -89,7 +88,7 @@ void Game::ReplayInto(const std::shared_ptr<gtp::GTPClient>& engine) {
 }
 
 void Game::SetClock(gtp::GTPClient& engine) {
-  const EngineClock clock = ClockFor(GameInfo, config::CopyAppConfig().Game);
+  const EngineClock clock = ClockFor(GameInfo, config_.Snapshot().Game);
   const int periods = static_cast<int>(GameInfo.GetInt("readSecLimit"));
   if (engine.KnowCommand("kgs-time_settings")) {
     utils::Logf("kgs-time_settings is {} {} {}\n", clock.main, clock.byo, periods);
@@ -136,13 +135,14 @@ void Game::LeaveRoom() {
   const int64_t byo_yomi = GameInfo.GetInt("readSecTime");
   SetRoom("0");
   GameInfo.Clear();
-  // A configuration that no longer reads keeps the one in memory.
-  (void)config::LoadConfig(options_.config_path);
+  // A configuration that no longer reads keeps the one in memory, and with it the login; a fresh
+  // one asks for a fresh login.
+  if (config_.Reload().ok()) session_.Clear();
   user::RetryPolicy retry;
   for (auto& wait : retry.waits) wait = options_.second * (wait / std::chrono::seconds(1));
   retry.stop = stop_.get_token();
   user::AutoLogin(
-      options_.endpoints.login,
+      options_.endpoints.login, config_, session_,
       [this, byo_yomi] {
         if (isMove_) {
           // The engine may still be thinking about the finished game.

@@ -5,7 +5,6 @@
 
 #include "user/user.h"
 #include "utils/check_error.h"
-#include "utils/config/config.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 #include "utils/md5.h"
@@ -16,11 +15,6 @@ namespace {
 
 constexpr int64_t kLoginSucceeded = 1200;
 
-struct Credentials {
-  std::string account;
-  std::string password;
-};
-
 struct Attempt {
   utils::Status status;
   bool worth_retrying = false;
@@ -28,26 +22,6 @@ struct Attempt {
 
 utils::Error LoginError(std::string_view message) {
   return utils::Error{"Error: " + std::string(message) + "\n"};
-}
-
-Credentials CopyCredentials() {
-  std::lock_guard lock(config::ConfigMutex());
-  const auto& current = config::AppConfig();
-  if (!current) return {};
-  return {current->User.Account, current->User.Password};
-}
-
-bool AutoLoginEnabled() {
-  std::lock_guard lock(config::ConfigMutex());
-  return config::AppConfig() && config::AppConfig()->User.Auto == 1;
-}
-
-void StoreCredentials(const std::string& token, int64_t user_id) {
-  std::lock_guard lock(config::ConfigMutex());
-  const auto& current = config::AppConfig();
-  if (!current) return;
-  current->User.token = token;
-  current->User.userId = user_id;
 }
 
 // The user id is the reply's Result with its fraction dropped; anything that is not a number
@@ -65,20 +39,19 @@ bool IsPassingFault(const httpclient::Exchange& exchange) {
          (exchange.failure == httpclient::Failure::kHttpStatus && exchange.http_status >= 500);
 }
 
-Attempt TryLogin(const std::string& url) {
-  Credentials credentials = CopyCredentials();
-  if (credentials.account.empty() || credentials.password.empty()) {
+Attempt TryLogin(const std::string& url, const config::ConfigStore& config, Session& session) {
+  const config::User account = config.Snapshot().User;
+  if (account.Account.empty() || account.Password.empty()) {
     return {LoginError("please config user info"), false};
   }
-  utils::Json body = {{"account", credentials.account},
-                      {"password", utils::GenMD5(credentials.password)}};
+  utils::Json body = {{"account", account.Account}, {"password", utils::GenMD5(account.Password)}};
   httpclient::Exchange exchange = httpclient::Send("POST", url, body, httpclient::GenHeaders());
   if (!exchange.response.ok()) return {exchange.response.error(), IsPassingFault(exchange)};
   const httpclient::HttpResponse& reply = exchange.response.value();
   if (reply.Status != kLoginSucceeded) return {LoginError(reply.Message), false};
   std::optional<int64_t> user_id = UserIdOf(reply.Result);
   if (!user_id) return {LoginError("invalid user id"), false};
-  StoreCredentials(reply.GetHeader("usertoken"), *user_id);
+  session.Establish(reply.GetHeader("usertoken"), *user_id);
   utils::Log("success login");
   return {};
 }
@@ -94,31 +67,23 @@ bool WaitUnlessStopped(std::chrono::milliseconds wait, std::stop_token stop) {
 
 }  // namespace
 
-utils::Status Login(const std::string& url) { return TryLogin(url).status; }
+utils::Status Login(const std::string& url, const config::ConfigStore& config, Session& session) {
+  return TryLogin(url, config, session).status;
+}
 
-void AutoLogin(const std::string& url, const std::function<void()>& continuation,
-               const RetryPolicy& retry) {
-  if (!AutoLoginEnabled()) return;
-  Attempt attempt = TryLogin(url);
+void AutoLogin(const std::string& url, const config::ConfigStore& config, Session& session,
+               const std::function<void()>& continuation, const RetryPolicy& retry) {
+  if (config.Snapshot().User.Auto != 1) return;
+  Attempt attempt = TryLogin(url, config, session);
   for (std::chrono::milliseconds wait : retry.waits) {
     if (!attempt.worth_retrying) break;
     utils::Logf("login failed ({}), trying again in {:g} s", attempt.status.error().text,
                 std::chrono::duration<double>(wait).count());
     if (!WaitUnlessStopped(wait, retry.stop)) return;
-    attempt = TryLogin(url);
+    attempt = TryLogin(url, config, session);
   }
   utils::CheckError(attempt.status);
   continuation();
-}
-
-std::string GetToken() {
-  std::lock_guard lock(config::ConfigMutex());
-  return config::AppConfig() ? config::AppConfig()->User.token : "";
-}
-
-int64_t GetUserId() {
-  std::lock_guard lock(config::ConfigMutex());
-  return config::AppConfig() ? config::AppConfig()->User.userId : 0;
 }
 
 }  // namespace orvex::user

@@ -7,24 +7,25 @@
 #include <string>
 #include <vector>
 
+#include "user/session.h"
+#include "utils/config/config_store.h"
 #include "utils/result.h"
 
 namespace orvex::user {
 
-// The account login. It works on the User record (config::User) of the current configuration,
-// config::AppConfig(): it takes the configuration lock only to copy the account and password out
-// and, after the reply, to write the token and user id into the record that is current then; the
-// request itself runs without the lock. The password leaves the program only as its MD5 digest,
-// and neither it nor the token is ever logged.
+// The account login. It reads the account and password from a snapshot of the configuration and
+// stores what the service answers in the session; no lock is held during the request. The
+// password leaves the program only as its MD5 digest, and neither it nor the token is ever logged.
 //
 // The errors made here read "Error: " + message + "\n"; the messages are "please config user
 // info", "invalid user id" (a success reply without a numeric user id) and the service's own.
 
-/// Logs the account in at `url` (the program always passes config::APIUrl). On success (service
-/// status 1200) stores the "usertoken" header field (empty when missing) as the token and the
-/// reply's Result, without its fraction, as the user id, and logs "success login". On failure the
-/// token and user id keep their values; an HTTP failure is returned as the client gave it.
-utils::Status Login(const std::string& url);
+/// Logs the account of `config` in at `url` (the program always passes config::APIUrl). On
+/// success (service status 1200) establishes `session` with the "usertoken" header field (empty
+/// when missing) as the token and the reply's Result, without its fraction, as the user id, and
+/// logs "success login". On failure the session is left as it was; an HTTP failure is returned
+/// as the client gave it.
+utils::Status Login(const std::string& url, const config::ConfigStore& config, Session& session);
 
 /// How AutoLogin retries a login that failed on the way (a transport failure or an HTTP status of
 /// 500 or more) rather than being refused.
@@ -37,17 +38,11 @@ struct RetryPolicy {
   std::stop_token stop;
 };
 
-/// The automatic login. Does nothing, and skips the continuation, unless the current
-/// configuration's Auto is 1. Otherwise logs in, retrying passing faults as `retry` says (one log
+/// The automatic login. Does nothing, and skips the continuation, unless the configuration's Auto
+/// is 1. Otherwise logs in, retrying passing faults as `retry` says (one log
 /// line per retry); a login that still fails ends the process through CheckError (exit status 1).
 /// After a success, runs `continuation` in the calling task, with no lock held.
-void AutoLogin(const std::string& url, const std::function<void()>& continuation,
-               const RetryPolicy& retry = {});
-
-/// The token of the current configuration's last successful login; "" before it.
-std::string GetToken();
-
-/// The user id of the current configuration's last successful login; 0 before it.
-int64_t GetUserId();
+void AutoLogin(const std::string& url, const config::ConfigStore& config, Session& session,
+               const std::function<void()>& continuation, const RetryPolicy& retry = {});
 
 }  // namespace orvex::user

@@ -36,6 +36,8 @@ const stored = {
     byo_yomi_time: 30,
   },
   welcome: "have a good game",
+  move_deadline_cap: 120,
+  on_engine_timeout: "count",
 };
 
 // Starts the centre in `dir` and resolves with its process and port.
@@ -95,7 +97,8 @@ describe("configuration page", () => {
     await page.locator("#load-status").waitFor({ state: "hidden" });
     const values = {};
     for (const id of ["account", "password", "gtp", "mode", "time_settings", "section", "handicap",
-                      "main_time", "byo_yomi_time", "welcome"]) {
+                      "main_time", "byo_yomi_time", "welcome", "move_deadline_cap",
+                      "on_engine_timeout"]) {
       values[id] = await page.locator(`#${id}`).inputValue();
     }
     assert.deepEqual(values, {
@@ -109,6 +112,8 @@ describe("configuration page", () => {
       main_time: "600",
       byo_yomi_time: "30",
       welcome: "have a good game",
+      move_deadline_cap: "120",
+      on_engine_timeout: "count",
     });
     assert.deepEqual(await page.locator("#black-list li > span").allTextContents(), ["77", "301"]);
   });
@@ -127,6 +132,8 @@ describe("configuration page", () => {
     await page.fill("#black-entry", "4242");
     await page.press("#black-entry", "Enter");
     await page.fill("#welcome", "good luck 祝你好运");
+    await page.fill("#move_deadline_cap", "45");
+    await page.selectOption("#on_engine_timeout", "resign");
     await page.click("#save");
 
     assert.match(await statusOf("save-status", "success"), /Saved/);
@@ -143,8 +150,22 @@ describe("configuration page", () => {
         byo_yomi_time: -1,
       },
       welcome: "good luck 祝你好运",
+      move_deadline_cap: 45,
     });
     assert.equal(await page.locator("#password").inputValue(), "");
+  });
+
+  it("keeps a move deadline cap out of range from being sent", async () => {
+    const before = readFileSync(configPath(), "utf8");
+    for (const cap of ["0", "86401", "1.5", ""]) {
+      await page.fill("#move_deadline_cap", cap);
+      await page.click("#save");
+      const message = await page.locator("#move_deadline_cap").evaluate((e) => e.validationMessage);
+      assert.match(message, /1 - 86400/, cap);
+    }
+    await page.fill("#move_deadline_cap", "45");
+    assert.equal(await page.locator("#move_deadline_cap:invalid").count(), 0);
+    assert.equal(readFileSync(configPath(), "utf8"), before);
   });
 
   it("reports that GNU Go answers GTP", async () => {

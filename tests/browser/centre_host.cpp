@@ -6,18 +6,20 @@
 #include <string>
 
 #include "controller/web_server.h"
-#include "utils/config/config.h"
+#include "utils/config/config_store.h"
 
 int main() {
   using namespace orvex;
-  if (utils::Status loaded = config::LoadConfig(""); !loaded.ok()) {
+  config::ConfigStore config;
+  if (utils::Status loaded = config.Reload(); !loaded.ok()) {
     std::cerr << "centre_host: " << loaded.error().text << "\n";
     return 1;
   }
   controller::WebServerOptions options;
   options.port = 0;
   options.handlers.login_url = "http://127.0.0.1:1/unused";
-  auto centre = controller::WebServer::Start(std::move(options));
+  user::Session session;
+  auto centre = controller::WebServer::Start({config, session}, std::move(options));
   if (!centre.ok()) {
     std::cerr << "centre_host: " << centre.error().text << "\n";
     return 1;

@@ -20,6 +20,15 @@
 //   moves V1 V2 ...    answers to "genmove", in order; "pass" once they run out
 //   answer WORD TEXT   a command whose first word is WORD is answered with TEXT exactly
 //   echo               other commands are answered "= <command line>\n\n" instead of "= \n\n"
+//   delay WORD MS      a command whose first word is WORD is answered MS milliseconds late
+//   hang-genmove N [FILE]
+//                      the Nth "genmove" (from 1) is never answered: the engine stops reading
+//                      and writing and waits for a signal, as a deadlocked engine would. With N 1
+//                      every engine run from the script hangs on every "genmove". With FILE it
+//                      hangs only while FILE does not exist, and creates it, so engines restarted
+//                      from the same script hang once in all
+//   hang-ignores-sigterm
+//                      once hanging, SIGTERM no longer ends the engine (SIGKILL still does)
 //   serve              answer every command until end of input; "quit" (any letter case) is
 //                      answered "= \n\n" and exits 0; "protocol_version" answers "= 2"
 //                      unless an "answer" says otherwise
@@ -35,6 +44,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -121,6 +131,16 @@ class Engine {
       answers_[rest.substr(0, space)] = Unescape(rest.substr(space + 1));
     } else if (directive == "echo") {
       echo_ = true;
+    } else if (directive == "delay") {
+      size_t space = rest.find(' ');
+      if (space == std::string::npos) Fail("delay needs WORD and MS");
+      delays_[rest.substr(0, space)] = std::chrono::milliseconds(std::stol(rest.substr(space + 1)));
+    } else if (directive == "hang-genmove") {
+      std::istringstream words(rest);
+      if (!(words >> hang_at_genmove_) || hang_at_genmove_ < 1) Fail("hang-genmove needs N >= 1");
+      words >> hang_once_file_;
+    } else if (directive == "hang-ignores-sigterm") {
+      hang_ignores_sigterm_ = true;
     } else if (directive == "serve") {
       Serve();
     } else {
@@ -151,9 +171,24 @@ class Engine {
       std::string line = ReadCommand();
       if (!line.empty() && line.back() == '\r') line.pop_back();
       std::string word = line.substr(0, line.find(' '));
+      if (word == "genmove" && ++genmoves_ == hang_at_genmove_ && MayHang()) Hang();
+      if (auto delay = delays_.find(word); delay != delays_.end()) {
+        std::this_thread::sleep_for(delay->second);
+      }
       WriteAll(STDOUT_FILENO, AnswerTo(line, word));
       if (Lower(word) == "quit") std::exit(0);
     }
+  }
+
+  // Whether the hang may happen: always, or once in all when a file marks that it did.
+  bool MayHang() const {
+    return hang_once_file_.empty() || !std::filesystem::exists(hang_once_file_);
+  }
+
+  [[noreturn]] void Hang() {
+    if (!hang_once_file_.empty()) std::ofstream(hang_once_file_) << "hung\n";
+    if (hang_ignores_sigterm_) ::signal(SIGTERM, SIG_IGN);
+    while (true) ::pause();
   }
 
   std::string AnswerTo(const std::string& line, const std::string& word) {
@@ -174,7 +209,12 @@ class Engine {
   std::string record_path_;
   std::deque<std::string> moves_;
   std::map<std::string, std::string> answers_;
+  std::map<std::string, std::chrono::milliseconds> delays_;
   bool echo_ = false;
+  long hang_at_genmove_ = 0;  // 0: never
+  std::string hang_once_file_;
+  bool hang_ignores_sigterm_ = false;
+  long genmoves_ = 0;
 };
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "utils/config/config_json.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame::testing {
@@ -91,15 +92,10 @@ PlayTest::PlayTest()
           response.status = 404;
         }
       }) {
-  config_.User.token = "tok";
-  config_.User.userId = 815;
+  session_.Establish("tok", 815);
 }
 
-PlayTest::~PlayTest() {
-  game_.reset();
-  std::lock_guard lock(config::ConfigMutex());
-  config::AppConfig().reset();
-}
+PlayTest::~PlayTest() { game_.reset(); }
 
 std::string PlayTest::WriteFile(const std::string& name, const std::string& text) {
   orvex::testing::WriteFile(PathOf(name), text);
@@ -136,38 +132,18 @@ GameOptions PlayTest::Options() {
   options.endpoints.comment = server_.Url("/comment/add");
   options.endpoints.login = server_.Url("/authorize/byaccount");
   options.second = second_;
-  options.config_path = PathOf("config.json");
   return options;
 }
 
 void PlayTest::SetConfig(const config::Config& config) {
-  std::lock_guard lock(config::ConfigMutex());
-  config::AppConfig() = std::make_shared<config::Config>(config);
-}
-
-void PlayTest::WriteConfigFile() {
-  const config::GameConfig& game = config_.Game;
-  utils::OrderedJson file{{"user",
-                           {{"account", config_.User.Account},
-                            {"password", config_.User.Password},
-                            {"auto", config_.User.Auto}}},
-                          {"gtp", config_.GTPPath},
-                          {"game",
-                           {{"mode", game.Flag},
-                            {"time_settings", game.MatchKey},
-                            {"section", game.AcceptSection},
-                            {"black_list", game.AcceptBlack.value_or(std::vector<std::string>{})},
-                            {"main_time", game.MainTime},
-                            {"handicap", game.AcceptHandicap},
-                            {"byo_yomi_time", game.ByoYomiTime}}},
-                          {"welcome", config_.Welcome}};
-  WriteFile("config.json", utils::JsonText(file));
+  WriteFile("config.json", config::EncodeConfig(config));
+  ASSERT_TRUE(config_store_.Reload().ok());
 }
 
 void PlayTest::StartGame(const std::string& engine) {
   config_.GTPPath = engine;
   SetConfig(config_);
-  auto game = NewGame("http://127.0.0.1:18081", Options());
+  auto game = NewGame("http://127.0.0.1:18081", config_store_, session_, Options());
   ASSERT_TRUE(game.ok()) << game.error().text;
   game_ = std::move(*game);
   ASSERT_TRUE(Link().Raise("connection"));

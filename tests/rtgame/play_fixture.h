@@ -21,7 +21,9 @@
 #include "rtgame/game.h"
 #include "support/temp_dir.h"
 #include "unit/loopback_server.h"
+#include "user/session.h"
 #include "utils/config/config.h"
+#include "utils/config/config_store.h"
 
 namespace orvex::rtgame::testing {
 
@@ -65,15 +67,16 @@ class PlayTest : public ::testing::Test {
   std::vector<std::string> EngineCommands(const std::string& record = "commands") const;
 
   // ---- Configuration and play client ---------------------------------------------------------
-  /// The configuration installed by StartGame (token "tok", user id 815, auto login off).
+  /// The configuration installed by StartGame (auto login off); the session holds token "tok"
+  /// and user id 815.
   config::Config config_;
   /// Options for the play client: recorder dialer, loopback endpoints, short seconds.
   GameOptions Options();
   /// Installs config_, creates the play client with `engine` as its command line and raises
   /// the first "connection".
   void StartGame(const std::string& engine);
-  /// Writes config_ to the configuration file the play client reads after a game.
-  void WriteConfigFile();
+  /// Writes `config` to the configuration file the play client reads after a game, and makes it
+  /// the current configuration.
   void SetConfig(const config::Config& config);
 
   /// The connection the play client uses now.
@@ -98,6 +101,8 @@ class PlayTest : public ::testing::Test {
   std::vector<orvex::testing::RecordedRequest> RequestsTo(const std::string& path) const;
 
   orvex::testing::TempDir dir_;
+  config::ConfigStore config_store_{(dir_.path() / "config.json").string()};
+  user::Session session_;
   Recorder recorder_;
   OutputCapture output_;
   std::chrono::milliseconds second_{10};

@@ -160,9 +160,8 @@ TEST_F(SyncTest, PresenceCheckIsAskedOnlyWhenOurColourIsAway) {
 }
 
 TEST_F(SyncTest, FinishedGameIsDeletedLeftAndTheLobbyEnteredAfterTheLogin) {
-  config_.User = {"player", "secret", 1, "tok", 815};
+  config_.User = {"player", "secret", 1};
   StartGame(ServingEngine());
-  WriteConfigFile();
   Route("/authorize/byaccount", [](const httplib::Request&, httplib::Response& response) {
     response.set_header("usertoken", "fresh");
     response.set_content(R"({"Status":1200,"Result":816})", "application/json");
@@ -186,7 +185,6 @@ TEST_F(SyncTest, FinishedGameIsDeletedLeftAndTheLobbyEnteredAfterTheLogin) {
 
 TEST_F(SyncTest, FinishedGameWithoutAutomaticLoginStaysQuietInTheLobby) {
   StartGame(ServingEngine());
-  WriteConfigFile();
   utils::Json info = NineByNine();
   info["role"] = -1;
   InitGame(info);

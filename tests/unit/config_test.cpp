@@ -6,8 +6,11 @@
 
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "support/temp_dir.h"
+#include "utils/config/config_json.h"
+#include "utils/config/config_store.h"
 
 namespace orvex::config {
 namespace {
@@ -27,25 +30,20 @@ class ConfigFileTest : public ::testing::Test {
   void SetUp() override {
     previous_directory_ = std::filesystem::current_path();
     std::filesystem::current_path(dir_.path());
-    AppConfig().reset();
   }
-  void TearDown() override {
-    AppConfig().reset();
-    std::filesystem::current_path(previous_directory_);
-  }
+  void TearDown() override { std::filesystem::current_path(previous_directory_); }
 
-  // Loads a file holding distinct settings and a login state, so later tests can tell whether a
-  // load replaced the current configuration.
-  std::shared_ptr<Config> LoadKnownConfig() {
-    WriteFile("known.json", R"({"gtp":"known engine","game":{"mode":2,"handicap":4}})");
-    EXPECT_TRUE(LoadConfig("known.json").ok());
-    AppConfig()->User.token = "token";
-    AppConfig()->User.userId = 7;
-    return AppConfig();
+  // Loads a file holding distinct settings, so later tests can tell whether a load replaced the
+  // current configuration.
+  Config LoadKnownConfig() {
+    WriteFile("config.json", R"({"gtp":"known engine","game":{"mode":2,"handicap":4}})");
+    EXPECT_TRUE(store_.Reload().ok());
+    return store_.Snapshot();
   }
 
   TempDir dir_;
   std::filesystem::path previous_directory_;
+  ConfigStore store_;
 };
 
 // A configuration in which every file field differs from its default.
@@ -63,6 +61,8 @@ Config EveryFieldSet() {
                  .AcceptHandicap = 3,
                  .ByoYomiTime = 30};
   config.Welcome = "你好";
+  config.MoveDeadlineCap = 60;
+  config.OnEngineTimeout = EngineTimeoutAction::kCount;
   return config;
 }
 
@@ -79,8 +79,19 @@ const LoadCase kAcceptedFiles[] = {
     {"every field",
      R"({"user":{"account":"me","password":"pw","auto":1},"gtp":"gnugo --mode gtp",)"
      R"("game":{"mode":2,"time_settings":5,"section":-1,"black_list":["12","x"],"main_time":600,)"
-     R"("handicap":3,"byo_yomi_time":30},"welcome":"你好"})",
+     R"("handicap":3,"byo_yomi_time":30},"welcome":"你好","move_deadline_cap":60,)"
+     R"("on_engine_timeout":"count"})",
      [](Config& c) { c = EveryFieldSet(); }},
+    {"engine settings in any letter case",
+     R"({"Move_Deadline_Cap":86400,"ON_ENGINE_TIMEOUT":"count"})",
+     [](Config& c) {
+       c.MoveDeadlineCap = 86400;
+       c.OnEngineTimeout = EngineTimeoutAction::kCount;
+     }},
+    {"shortest move deadline cap", R"({"move_deadline_cap":1})",
+     [](Config& c) { c.MoveDeadlineCap = 1; }},
+    {"engine settings at their defaults",
+     R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", [](Config&) {}},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
      [](Config& c) { c.Game.Flag = 2; }},
     {"section with a fraction", R"({"game":{"section":250.5}})",
@@ -105,7 +116,8 @@ const LoadCase kAcceptedFiles[] = {
      [](Config&) {}},
     {"nulls keep defaults",
      R"({"gtp":null,"welcome":null,"user":{"account":null,"auto":null},)"
-     R"("game":{"mode":null,"section":null,"main_time":null}})",
+     R"("game":{"mode":null,"section":null,"main_time":null},)"
+     R"("move_deadline_cap":null,"on_engine_timeout":null})",
      [](Config&) {}},
     {"null user and game read as defaults", R"({"user":null,"game":null})", [](Config&) {}},
     {"null black list is absent", R"({"game":{"black_list":null}})",
@@ -137,15 +149,13 @@ const LoadCase kAcceptedFiles[] = {
 TEST_F(ConfigFileTest, AcceptedFilesBecomeTheCurrentConfiguration) {
   for (const auto& c : kAcceptedFiles) {
     SCOPED_TRACE(c.name);
-    std::shared_ptr<Config> previous = LoadKnownConfig();
+    LoadKnownConfig();
     WriteFile("config.json", c.text);
-    utils::Status loaded = LoadConfig("");
+    utils::Status loaded = store_.Reload();
     ASSERT_TRUE(loaded.ok()) << loaded.error().text;
     Config expected;
     c.expect(expected);
-    ASSERT_NE(AppConfig(), nullptr);
-    EXPECT_NE(AppConfig(), previous);
-    EXPECT_EQ(*AppConfig(), expected);  // includes the empty token and user id
+    EXPECT_EQ(store_.Snapshot(), expected);
   }
 }
 
@@ -183,6 +193,15 @@ const RejectCase kRejectedFiles[] = {
     {"black list with a null", R"({"game":{"black_list":[null]}})", "game.black_list"},
     {"user as text", R"({"user":"x"})", "user"},
     {"game as list", R"({"game":[]})", "game"},
+    {"move deadline cap of zero", R"({"move_deadline_cap":0})", "move_deadline_cap"},
+    {"negative move deadline cap", R"({"move_deadline_cap":-30})", "move_deadline_cap"},
+    {"move deadline cap over a day", R"({"move_deadline_cap":86401})", "move_deadline_cap"},
+    {"move deadline cap with fraction", R"({"move_deadline_cap":1.5})", "move_deadline_cap"},
+    {"move deadline cap as text", R"({"move_deadline_cap":"60"})", "move_deadline_cap"},
+    {"unknown timeout action", R"({"on_engine_timeout":"draw"})", "on_engine_timeout"},
+    {"timeout action in capitals", R"({"on_engine_timeout":"Resign"})", "on_engine_timeout"},
+    {"empty timeout action", R"({"on_engine_timeout":""})", "on_engine_timeout"},
+    {"timeout action as number", R"({"on_engine_timeout":1})", "on_engine_timeout"},
     {"wrong type after valid fields", R"({"gtp":"ok","welcome":"hi","game":{"mode":"x"}})",
      "game.mode"},
     {"wrong type under a second spelling", R"({"game":{"mode":2},"Game":{"Mode":false}})",
@@ -190,50 +209,88 @@ const RejectCase kRejectedFiles[] = {
 };
 
 TEST_F(ConfigFileTest, RejectedFilesLeaveTheCurrentConfiguration) {
-  std::shared_ptr<Config> previous = LoadKnownConfig();
-  const Config previous_content = *previous;
+  const Config previous = LoadKnownConfig();
   for (const auto& c : kRejectedFiles) {
     SCOPED_TRACE(c.name);
     WriteFile("config.json", c.text);
-    utils::Status loaded = LoadConfig("./config.json");
+    utils::Status loaded = store_.Reload();
     ASSERT_FALSE(loaded.ok());
     EXPECT_NE(loaded.error().text.find(c.error_part), std::string::npos) << loaded.error().text;
-    EXPECT_EQ(AppConfig(), previous);
-    EXPECT_EQ(*AppConfig(), previous_content);
+    EXPECT_EQ(store_.Snapshot(), previous);
   }
 }
 
 TEST_F(ConfigFileTest, TypeErrorNamesTheFieldAndTheKinds) {
   WriteFile("config.json", R"({"game":{"mode":"1"}})");
-  EXPECT_EQ(LoadConfig("").error().text,
+  EXPECT_EQ(store_.Reload().error().text,
             "json: cannot unmarshal string into config field game.mode of type int64");
 }
 
+TEST_F(ConfigFileTest, UnknownSettingValuesNameTheFieldAndWhatItTakes) {
+  WriteFile("config.json", R"({"on_engine_timeout":"draw"})");
+  EXPECT_EQ(store_.Reload().error().text,
+            R"(json: invalid value "draw" for config field on_engine_timeout: )"
+            R"(want "resign" or "count")");
+  WriteFile("config.json", R"({"move_deadline_cap":0})");
+  EXPECT_EQ(store_.Reload().error().text,
+            "json: invalid value 0 for config field move_deadline_cap: want from 1 to 86400 "
+            "seconds");
+}
+
 TEST_F(ConfigFileTest, UnreadableFileReportsTheSystemError) {
-  utils::Status missing = LoadConfig("");
+  utils::Status missing = store_.Reload();
   ASSERT_FALSE(missing.ok());
   EXPECT_EQ(missing.error().text, "open ./config.json: No such file or directory");
-  EXPECT_EQ(AppConfig(), nullptr);
+  EXPECT_EQ(store_.Snapshot(), Config{});
 
   std::filesystem::create_directory("folder");
-  EXPECT_EQ(LoadConfig("folder").error().text, "read folder: Is a directory");
+  EXPECT_EQ(ConfigStore("folder").Reload().error().text, "read folder: Is a directory");
 }
 
 TEST_F(ConfigFileTest, EmptyPathReadsTheWorkingDirectoryFile) {
   WriteFile("config.json", R"({"gtp":"here"})");
   std::filesystem::create_directory("elsewhere");
   WriteFile("elsewhere/config.json", R"({"gtp":"there"})");
-  ASSERT_TRUE(LoadConfig("").ok());
-  EXPECT_EQ(AppConfig()->GTPPath, "here");
-  ASSERT_TRUE(LoadConfig("elsewhere/config.json").ok());
-  EXPECT_EQ(AppConfig()->GTPPath, "there");
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot().GTPPath, "here");
+  ConfigStore elsewhere("elsewhere/config.json");
+  ASSERT_TRUE(elsewhere.Reload().ok());
+  EXPECT_EQ(elsewhere.Snapshot().GTPPath, "there");
 }
 
 TEST_F(ConfigFileTest, DefaultConfigurationIsTheDefaultFile) {
   ASSERT_TRUE(Save(Config{}).ok());
   EXPECT_EQ(ReadFile("config.json"), kDefaultFile);
-  ASSERT_TRUE(LoadConfig("").ok());
-  EXPECT_EQ(*AppConfig(), Config{});
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot(), Config{});
+}
+
+TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaults) {
+  struct EncodeCase {
+    int64_t cap;
+    EngineTimeoutAction action;
+    const char* file_tail;    // what follows "welcome" in the file
+    const char* always_tail;  // and with every optional key
+  };
+  const EncodeCase cases[] = {
+      {300, EngineTimeoutAction::kResign, "",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign")"},
+      {45, EngineTimeoutAction::kResign, R"(,"move_deadline_cap":45)",
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"resign")"},
+      {300, EngineTimeoutAction::kCount, R"(,"on_engine_timeout":"count")",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count")"},
+      {45, EngineTimeoutAction::kCount, R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"count")"},
+  };
+  const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
+  for (const EncodeCase& row : cases) {
+    SCOPED_TRACE(row.always_tail);
+    Config config;
+    config.MoveDeadlineCap = row.cap;
+    config.OnEngineTimeout = row.action;
+    EXPECT_EQ(EncodeConfig(config), default_body + row.file_tail + "}");
+    EXPECT_EQ(EncodeConfig(config, OptionalKeys::kAlways), default_body + row.always_tail + "}");
+  }
 }
 
 TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
@@ -253,23 +310,19 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
             R"("gtp":"engine --a=1 \u0026\u0026 \u003cx\u003e \u2028",)"
             R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["3","b\u003c"],)"
             R"("main_time":9223372036854775807,"handicap":-9223372036854775808,"byo_yomi_time":0},)"
-            R"("welcome":"hello\nworld\t"})");
-  ASSERT_TRUE(LoadConfig("").ok());
-  EXPECT_EQ(*AppConfig(), config);
+            R"("welcome":"hello\nworld\t","move_deadline_cap":60,"on_engine_timeout":"count"})");
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot(), config);
 }
 
-TEST_F(ConfigFileTest, SaveLeavesOutLoginStateAndWritesAbsentListAsNull) {
+TEST_F(ConfigFileTest, SaveWritesAnAbsentListAsNull) {
   Config config;
-  config.User.token = "secret-token";
-  config.User.userId = 42;
   config.Game.AcceptBlack.reset();
   ASSERT_TRUE(Save(config).ok());
   const std::string text = ReadFile("config.json");
-  EXPECT_EQ(text.find("secret-token"), std::string::npos);
-  EXPECT_EQ(text.find("42"), std::string::npos);
   EXPECT_NE(text.find(R"("black_list":null)"), std::string::npos) << text;
-  ASSERT_TRUE(LoadConfig("").ok());
-  EXPECT_FALSE(AppConfig()->Game.AcceptBlack.has_value());
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_FALSE(store_.Snapshot().Game.AcceptBlack.has_value());
 }
 
 TEST_F(ConfigFileTest, SectionIsWrittenInItsShortestExactForm) {
@@ -290,8 +343,8 @@ TEST_F(ConfigFileTest, SectionIsWrittenInItsShortestExactForm) {
     EXPECT_NE(ReadFile("config.json").find(std::string(R"("section":)") + text + ","),
               std::string::npos)
         << text;
-    ASSERT_TRUE(LoadConfig("").ok());
-    EXPECT_EQ(AppConfig()->Game.AcceptSection, section);
+    ASSERT_TRUE(store_.Reload().ok());
+    EXPECT_EQ(store_.Snapshot().Game.AcceptSection, section);
   }
 }
 
@@ -341,6 +394,56 @@ TEST_F(ConfigFileTest, FailedSaveReportsTheErrorAndLeavesNoTemporaryFile) {
   ASSERT_FALSE(saved.ok());
   EXPECT_EQ(saved.error().text, "rename ./config.json: Is a directory");
   EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"config.json"});
+}
+
+TEST_F(ConfigFileTest, UpdateWritesTheFileAndMakesTheEditCurrent) {
+  ASSERT_TRUE(store_
+                  .Update([](Config& config) {
+                    config.GTPPath = "edited";
+                    return utils::Status{};
+                  })
+                  .ok());
+  EXPECT_EQ(store_.Snapshot().GTPPath, "edited");
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot().GTPPath, "edited");
+}
+
+TEST_F(ConfigFileTest, AFailedEditOrWriteChangesNothing) {
+  const Config before = LoadKnownConfig();
+  utils::Status refused = store_.Update([](Config& config) {
+    config.GTPPath = "half done";
+    return utils::Status{utils::Error{"refused"}};
+  });
+  EXPECT_EQ(refused.error().text, "refused");
+  EXPECT_EQ(store_.Snapshot(), before);
+
+  std::filesystem::remove("config.json");
+  std::filesystem::create_directory("config.json");
+  Config replacement;
+  replacement.GTPPath = "unsaved";
+  EXPECT_FALSE(store_.Replace(replacement).ok());
+  EXPECT_EQ(store_.Snapshot(), before);
+}
+
+TEST_F(ConfigFileTest, ConcurrentUpdatesNeverLoseOneAnother) {
+  constexpr int kEditsEach = 50;
+  auto add_names = [this](const std::string& prefix) {
+    for (int i = 0; i < kEditsEach; ++i) {
+      ASSERT_TRUE(store_
+                      .Update([&](Config& config) {
+                        config.Game.AcceptBlack->push_back(prefix + std::to_string(i));
+                        return utils::Status{};
+                      })
+                      .ok());
+    }
+  };
+  {
+    std::jthread first(add_names, "a");
+    std::jthread second(add_names, "b");
+  }
+  EXPECT_EQ(store_.Snapshot().Game.AcceptBlack->size(), 2u * kEditsEach);
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot().Game.AcceptBlack->size(), 2u * kEditsEach);
 }
 
 }  // namespace

@@ -6,8 +6,11 @@
 #include <regex>
 
 #include "loopback_server.h"
+#include "support/temp_dir.h"
 #include "user/user.h"
 #include "utils/config/config.h"
+#include "utils/config/config_json.h"
+#include "utils/config/config_store.h"
 #include "utils/json_text.h"
 #include "utils/log.h"
 #include "utils/md5.h"
@@ -67,20 +70,23 @@ class ScriptedService {
   LoopbackServer server_;
 };
 
-void SetUser(const std::string& account, const std::string& password, int64_t auto_login) {
-  auto current = std::make_shared<config::Config>();
-  current->User = config::User{account, password, auto_login, "", 0};
-  std::lock_guard lock(config::ConfigMutex());
-  config::AppConfig() = current;
-}
+// The configuration the login reads, from a file of the test's own, and the session it fills.
+class AccountTest : public ::testing::Test {
+ protected:
+  void SetUser(const std::string& account, const std::string& password, int64_t auto_login) {
+    config::Config config;
+    config.User = config::User{account, password, auto_login};
+    orvex::testing::WriteFile(config_path_, config::EncodeConfig(config));
+    ASSERT_TRUE(config_.Reload().ok());
+  }
 
-void SetCredentials(const std::string& token, int64_t user_id) {
-  std::lock_guard lock(config::ConfigMutex());
-  config::AppConfig()->User.token = token;
-  config::AppConfig()->User.userId = user_id;
-}
+  orvex::testing::TempDir dir_;
+  const std::string config_path_ = (dir_.path() / "config.json").string();
+  config::ConfigStore config_{config_path_};
+  Session session_;
+};
 
-class LoginTest : public ::testing::Test {
+class LoginTest : public AccountTest {
  protected:
   void SetUp() override {
     utils::LogChannel().Redirect([this](std::string_view entry) {
@@ -88,11 +94,7 @@ class LoginTest : public ::testing::Test {
       log_.emplace_back(entry);
     });
   }
-  void TearDown() override {
-    utils::LogChannel().Redirect({});
-    std::lock_guard lock(config::ConfigMutex());
-    config::AppConfig().reset();
-  }
+  void TearDown() override { utils::LogChannel().Redirect({}); }
 
   std::vector<std::string> Log() {
     std::lock_guard lock(log_mutex_);
@@ -112,7 +114,7 @@ class LoginTest : public ::testing::Test {
 TEST_F(LoginTest, SendsTheAccountAndThePasswordDigestSigned) {
   ScriptedService service({kWelcome});
   SetUser(kAccount, kPassword, 0);
-  ASSERT_TRUE(Login(service.LoginUrl()).ok());
+  ASSERT_TRUE(Login(service.LoginUrl(), config_, session_).ok());
 
   auto requests = service.Requests();
   ASSERT_EQ(requests.size(), 1u);
@@ -156,11 +158,11 @@ TEST_F(LoginTest, OutcomeOfEachKindOfReply) {
   for (const LoginCase& c : cases) {
     ScriptedService service({c.reply});
     SetUser(kAccount, kPassword, 1);
-    SetCredentials("old", 7);
-    utils::Status status = Login(service.LoginUrl());
+    session_.Establish("old", 7);
+    utils::Status status = Login(service.LoginUrl(), config_, session_);
     EXPECT_EQ(status.ok() ? "" : status.error().text, c.error) << c.name;
-    EXPECT_EQ(GetToken(), c.token) << c.name;
-    EXPECT_EQ(GetUserId(), c.user_id) << c.name;
+    EXPECT_EQ(session_.Token(), c.token) << c.name;
+    EXPECT_EQ(session_.UserId(), c.user_id) << c.name;
   }
   // Successes log "success login" and nothing else; no secret reaches the log.
   EXPECT_THAT(Log(), ElementsAre("success login\n", "success login\n", "success login\n",
@@ -170,7 +172,7 @@ TEST_F(LoginTest, OutcomeOfEachKindOfReply) {
 TEST_F(LoginTest, BrokenReplyIsTheDecoderError) {
   ScriptedService service({{200, "<html>busy</html>", ""}});
   SetUser(kAccount, kPassword, 1);
-  utils::Status status = Login(service.LoginUrl());
+  utils::Status status = Login(service.LoginUrl(), config_, session_);
   ASSERT_FALSE(status.ok());
   EXPECT_THAT(status.error().text, Not(HasSubstr("Error: ")));
 }
@@ -179,42 +181,34 @@ TEST_F(LoginTest, MissingAccountOrPasswordSendsNothing) {
   ScriptedService service({kWelcome});
   for (auto [account, password] : {std::pair{kAccount, ""}, std::pair{"", kPassword}}) {
     SetUser(account, password, 1);
-    utils::Status status = Login(service.LoginUrl());
+    utils::Status status = Login(service.LoginUrl(), config_, session_);
     ASSERT_FALSE(status.ok());
     EXPECT_EQ(status.error().text, "Error: please config user info\n");
   }
-  {
-    std::lock_guard lock(config::ConfigMutex());
-    config::AppConfig().reset();
-  }
-  EXPECT_EQ(Login(service.LoginUrl()).error().text, "Error: please config user info\n");
+  const config::ConfigStore never_loaded;
+  EXPECT_EQ(Login(service.LoginUrl(), never_loaded, session_).error().text,
+            "Error: please config user info\n");
   EXPECT_TRUE(service.Requests().empty());
 }
 
-TEST_F(LoginTest, CredentialsGoToTheConfigurationCurrentAfterTheReply) {
+TEST_F(LoginTest, TheConfigurationCanBeReloadedWhileTheRequestIsOnItsWay) {
   SetUser(kAccount, kPassword, 1);
-  std::shared_ptr<config::Config> before = config::AppConfig();
-  std::shared_ptr<config::Config> reloaded = std::make_shared<config::Config>();
-  // The configuration is reloaded while the request is on its way, as after a game.
+  // As after a game: a reload that waited for the login would never finish.
   LoopbackServer server([&](const httplib::Request&, httplib::Response& response) {
-    {
-      std::lock_guard lock(config::ConfigMutex());
-      config::AppConfig() = reloaded;
-    }
+    EXPECT_TRUE(config_.Reload().ok());
     response.set_header("usertoken", "fresh");
     response.set_content(kWelcome.body, "application/json");
   });
-  ASSERT_TRUE(Login(server.Url("/")).ok());
-  EXPECT_EQ(reloaded->User.token, "fresh");
-  EXPECT_EQ(reloaded->User.userId, 815);
-  EXPECT_EQ(before->User.token, "");
+  ASSERT_TRUE(Login(server.Url("/"), config_, session_).ok());
+  EXPECT_EQ(session_.Token(), "fresh");
+  EXPECT_EQ(session_.UserId(), 815);
 }
 
 TEST_F(LoginTest, AutoLoginOnlyWhenAutoIsOne) {
   ScriptedService service({kWelcome});
   for (int64_t auto_login : {0, 2, -1}) {
     SetUser(kAccount, kPassword, auto_login);
-    AutoLogin(service.LoginUrl(), LogContinued, QuickRetries());
+    AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries());
   }
   EXPECT_TRUE(Log().empty());
   EXPECT_TRUE(service.Requests().empty());
@@ -223,21 +217,21 @@ TEST_F(LoginTest, AutoLoginOnlyWhenAutoIsOne) {
 TEST_F(LoginTest, AutoLoginLogsSuccessBeforeTheContinuation) {
   ScriptedService service({kWelcome});
   SetUser(kAccount, kPassword, 1);
-  AutoLogin(service.LoginUrl(), LogContinued, QuickRetries());
+  AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries());
   EXPECT_THAT(Log(), ElementsAre("success login\n", "continued\n"));
-  EXPECT_EQ(GetToken(), "tok-815");
-  EXPECT_EQ(GetUserId(), 815);
+  EXPECT_EQ(session_.Token(), "tok-815");
+  EXPECT_EQ(session_.UserId(), 815);
 }
 
 TEST_F(LoginTest, AutoLoginRetriesAnOverloadedService) {
   ScriptedService service({{503, "", ""}, {502, "", ""}, kWelcome});
   SetUser(kAccount, kPassword, 1);
-  AutoLogin(service.LoginUrl(), LogContinued, QuickRetries());
+  AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries());
   EXPECT_THAT(Log(), ElementsAre("login failed (请求失败503), trying again in 0.001 s\n",
                                  "login failed (请求失败502), trying again in 0.002 s\n",
                                  "success login\n", "continued\n"));
   EXPECT_EQ(service.Requests().size(), 3u);
-  EXPECT_EQ(GetToken(), "tok-815");
+  EXPECT_EQ(session_.Token(), "tok-815");
 }
 
 TEST_F(LoginTest, StoppedRetryEndsWithoutContinuation) {
@@ -247,7 +241,7 @@ TEST_F(LoginTest, StoppedRetryEndsWithoutContinuation) {
   stop.request_stop();
   RetryPolicy policy = QuickRetries();
   policy.stop = stop.get_token();
-  AutoLogin(service.LoginUrl(), LogContinued, policy);
+  AutoLogin(service.LoginUrl(), config_, session_, LogContinued, policy);
   EXPECT_THAT(Log(), ElementsAre("login failed (请求失败503), trying again in 0.001 s\n"));
   EXPECT_EQ(service.Requests().size(), 1u);
 }
@@ -255,7 +249,7 @@ TEST_F(LoginTest, StoppedRetryEndsWithoutContinuation) {
 TEST_F(LoginTest, LogNeverHoldsPasswordDigestOrToken) {
   ScriptedService service({{500, "", ""}, kWelcome});
   SetUser(kAccount, kPassword, 1);
-  AutoLogin(service.LoginUrl(), LogContinued, QuickRetries());
+  AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries());
   std::string logged = AllLogged();
   ASSERT_THAT(logged, HasSubstr("success login"));
   for (const std::string& secret :
@@ -265,40 +259,36 @@ TEST_F(LoginTest, LogNeverHoldsPasswordDigestOrToken) {
 }
 
 // A failed automatic login ends the process; each case runs in a child process of its own.
-class AutoLoginDeathTest : public ::testing::Test {
+class AutoLoginDeathTest : public AccountTest {
  protected:
   void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
-  void TearDown() override {
-    std::lock_guard lock(config::ConfigMutex());
-    config::AppConfig().reset();
-  }
 };
 
 TEST_F(AutoLoginDeathTest, RefusalIsFatalAtOnce) {
   ScriptedService service({{200, R"({"Status":1300,"Message":"bad password"})", ""}, kWelcome});
   SetUser(kAccount, kPassword, 1);
-  EXPECT_EXIT(AutoLogin(service.LoginUrl(), LogContinued, QuickRetries()),
+  EXPECT_EXIT(AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1), "^ERROR:Error: bad password\n \n$");
 }
 
 TEST_F(AutoLoginDeathTest, MissingPasswordIsFatalAtOnce) {
   ScriptedService service({kWelcome});
   SetUser(kAccount, "", 1);
-  EXPECT_EXIT(AutoLogin(service.LoginUrl(), LogContinued, QuickRetries()),
+  EXPECT_EXIT(AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1), "^ERROR:Error: please config user info\n \n$");
 }
 
 TEST_F(AutoLoginDeathTest, ClientErrorStatusIsFatalAtOnce) {
   ScriptedService service({{404, "", ""}, kWelcome});
   SetUser(kAccount, kPassword, 1);
-  EXPECT_EXIT(AutoLogin(service.LoginUrl(), LogContinued, QuickRetries()),
+  EXPECT_EXIT(AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1), "^ERROR:请求失败404 \n$");
 }
 
 TEST_F(AutoLoginDeathTest, PersistentOverloadIsFatalAfterFiveRetries) {
   ScriptedService service({{503, "", ""}});
   SetUser(kAccount, kPassword, 1);
-  EXPECT_EXIT(AutoLogin(service.LoginUrl(), LogContinued, QuickRetries()),
+  EXPECT_EXIT(AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1),
               "^(login failed \\(请求失败503\\), trying again in [0-9.]+ s\n){5}"
               "ERROR:请求失败503 \n$");
@@ -308,7 +298,8 @@ TEST_F(AutoLoginDeathTest, UnreachableServiceIsFatalAfterFiveRetries) {
   std::string url =
       "http://127.0.0.1:" + std::to_string(orvex::testing::UnusedLoopbackPort()) + "/";
   SetUser(kAccount, kPassword, 1);
-  EXPECT_EXIT(AutoLogin(url, LogContinued, QuickRetries()), ::testing::ExitedWithCode(1),
+  EXPECT_EXIT(AutoLogin(url, config_, session_, LogContinued, QuickRetries()),
+              ::testing::ExitedWithCode(1),
               "^(login failed \\([^\n]+\\), trying again in [0-9.]+ s\n){5}ERROR:[^\n]+ \n$");
 }
 

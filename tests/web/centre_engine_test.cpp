@@ -40,9 +40,9 @@ class EngineCheckTest : public CentreTest {
 
 TEST_F(EngineCheckTest, AWorkingEngineAnswersSuccessAndChangesNoSetting) {
   StartWithLimit(std::chrono::seconds(10));
-  const std::string before = config::EncodeConfig(config::CopyAppConfig());
+  const std::string before = config::EncodeConfig(CurrentConfig());
   EXPECT_EQ(Test(kGnuGo), kSuccess);
-  EXPECT_EQ(config::EncodeConfig(config::CopyAppConfig()), before);
+  EXPECT_EQ(config::EncodeConfig(CurrentConfig()), before);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "config.json"));
 }
 

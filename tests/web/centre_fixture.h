@@ -19,7 +19,10 @@
 #include "controller/web_server.h"
 #include "support/temp_dir.h"
 #include "unit/loopback_server.h"
+#include "user/session.h"
 #include "utils/config/config.h"
+#include "utils/config/config_json.h"
+#include "utils/config/config_store.h"
 
 namespace orvex::controller::testing {
 
@@ -92,8 +95,6 @@ class CentreTest : public ::testing::Test {
   ~CentreTest() override {
     centre_.reset();
     std::filesystem::current_path(previous_dir_);
-    std::lock_guard lock(config::ConfigMutex());
-    config::AppConfig().reset();
   }
 
   /// An account that has saved before, so a save is not the first one.
@@ -114,17 +115,22 @@ class CentreTest : public ::testing::Test {
     return stored;
   }
 
-  static void SetCurrentConfig(const config::Config& config) {
-    std::lock_guard lock(config::ConfigMutex());
-    config::AppConfig() = std::make_shared<config::Config>(config);
+  /// Makes `config` current without writing ./config.json: saves write that file, and tests look
+  /// at what they wrote.
+  void SetCurrentConfig(const config::Config& config) {
+    orvex::testing::WriteFile(seed_path_, config::EncodeConfig(config));
+    ASSERT_TRUE(config_store_.Reload().ok());
   }
+
+  config::Config CurrentConfig() const { return config_store_.Snapshot(); }
+  std::string CurrentConfigText() const { return config::EncodeConfig(CurrentConfig()); }
 
   void StartCentre(HandlerSettings settings = {}) {
     centre_.reset();
     WebServerOptions options;
     options.port = 0;
     options.handlers = std::move(settings);
-    auto started = WebServer::Start(std::move(options));
+    auto started = WebServer::Start({config_store_, session_}, std::move(options));
     ASSERT_TRUE(started.ok()) << started.error().text;
     centre_ = std::move(started).value();
   }
@@ -165,6 +171,10 @@ class CentreTest : public ::testing::Test {
   orvex::testing::TempDir temp_dir_;
   std::filesystem::path previous_dir_;
   std::filesystem::path dir_;
+  orvex::testing::TempDir seed_dir_;
+  const std::string seed_path_ = (seed_dir_.path() / "config.json").string();
+  config::ConfigStore config_store_{seed_path_};
+  user::Session session_;
   std::unique_ptr<WebServer> centre_;
 };
 

@@ -18,9 +18,8 @@ using ::testing::HasSubstr;
 constexpr char kStoredLoad[] =
     R"({"user":{"account":"kim","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
     R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["77","301"],)"
-    R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game"})";
-
-std::string CurrentConfigText() { return config::EncodeConfig(config::CopyAppConfig()); }
+    R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
+    R"("move_deadline_cap":300,"on_engine_timeout":"resign"})";
 
 class SaveTest : public CentreTest {
  protected:
@@ -70,8 +69,78 @@ TEST_F(SaveTest, LoadAfterASaveAnswersTheSavedValues) {
       reply->body,
       R"({"user":{"account":"lee","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
       R"("game":{"mode":1,"time_settings":5,"section":-1,"black_list":[],)"
-      R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game"})");
+      R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
+      R"("move_deadline_cap":300,"on_engine_timeout":"resign"})");
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"new-secret")"));
+}
+
+TEST_F(SaveTest, EngineSettingsAreSavedAndLoadedBackWrittenToTheFileOnlyWhenNotDefault) {
+  const std::string stored_file = CurrentConfigText();
+  const std::string stored_body = stored_file.substr(0, stored_file.size() - 1);
+  struct EngineCase {
+    std::string content_type;
+    std::string body;
+    const char* file_tail;
+    const char* load_tail;
+  };
+  const EngineCase cases[] = {
+      {"application/json", R"({"move_deadline_cap":90,"on_engine_timeout":"count"})",
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"count"})",
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"count"})"},
+      {"application/x-www-form-urlencoded", "OnEngineTimeout=resign", R"(,"move_deadline_cap":90})",
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"resign"})"},
+      {"application/x-www-form-urlencoded", "MoveDeadlineCap=%2B300&OnEngineTimeout=count",
+       R"(,"on_engine_timeout":"count"})",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count"})"},
+      {"application/json", R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", "}",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign"})"},
+  };
+  for (const EngineCase& row : cases) {
+    SCOPED_TRACE(row.body);
+    auto reply = Client().Post("/save", row.body, row.content_type);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, R"({"code":"success"})");
+    EXPECT_EQ(SavedFile(), stored_body + row.file_tail);
+    auto load = Client().Get("/load");
+    ASSERT_TRUE(load);
+    EXPECT_THAT(load->body, ::testing::EndsWith(R"("welcome":"have a good game")" +
+                                                std::string(row.load_tail)));
+  }
+}
+
+TEST_F(SaveTest, UnknownEngineSettingsAreRefusedWithWhatTheyTake) {
+  const std::string before = CurrentConfigText();
+  struct Case {
+    const char* content_type;
+    const char* body;
+    const char* message;
+  };
+  for (Case c : {
+           Case{"application/json", R"({"gtp":"changed","on_engine_timeout":"draw"})",
+                R"(json: invalid value \"draw\" for config field on_engine_timeout: )"
+                R"(want \"resign\" or \"count\")"},
+           Case{"application/json", R"({"move_deadline_cap":0})",
+                "json: invalid value 0 for config field move_deadline_cap: want from 1 to 86400 "
+                "seconds"},
+           Case{"application/x-www-form-urlencoded", "GTPPath=changed&OnEngineTimeout=Count",
+                R"(form field OnEngineTimeout: \"Count\" is not \"resign\" or \"count\")"},
+           Case{"application/x-www-form-urlencoded", "MoveDeadlineCap=",
+                R"(form field MoveDeadlineCap: \"\" is not a whole number from 1 to 86400 )"
+                "seconds"},
+           Case{"application/x-www-form-urlencoded", "MoveDeadlineCap=86401",
+                R"(form field MoveDeadlineCap: \"86401\" is not a whole number from 1 to 86400 )"
+                "seconds"},
+           Case{"application/x-www-form-urlencoded", "MoveDeadlineCap=1m",
+                R"(form field MoveDeadlineCap: \"1m\" is not a whole number from 1 to 86400 )"
+                "seconds"},
+       }) {
+    SCOPED_TRACE(c.body);
+    auto reply = Client().Post("/save", c.body, c.content_type);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, std::string(R"({"code":"error","message":")") + c.message + R"("})");
+    EXPECT_EQ(SavedFile(), "");
+    EXPECT_EQ(CurrentConfigText(), before);
+  }
 }
 
 TEST_F(SaveTest, AnEmptyPasswordKeepsTheStoredOne) {
@@ -80,7 +149,7 @@ TEST_F(SaveTest, AnEmptyPasswordKeepsTheStoredOne) {
   std::filesystem::remove(dir_ / "config.json");
   ASSERT_TRUE(PostForm("account=kim&password="));
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"stored-secret")"));
-  EXPECT_EQ(config::CopyAppConfig().User.Password, "stored-secret");
+  EXPECT_EQ(CurrentConfig().User.Password, "stored-secret");
 }
 
 TEST_F(SaveTest, RefusedJsonBodiesChangeNothing) {
@@ -122,7 +191,7 @@ TEST_F(SaveTest, FormFieldsFillTheirSettings) {
 
 TEST_F(SaveTest, FormFieldsMayComeFromTheQueryAfterTheBody) {
   ASSERT_TRUE(PostForm("MainTime=45", "?MainTime=99&ByoYomiTime=7"));
-  const config::Config saved = config::CopyAppConfig();
+  const config::Config saved = CurrentConfig();
   EXPECT_EQ(saved.Game.MainTime, 45);
   EXPECT_EQ(saved.Game.ByoYomiTime, 7);
 }
@@ -137,7 +206,7 @@ TEST_F(SaveTest, MultipartFormFieldsFillTheirSettings) {
   auto reply = Client().Post("/save", items);
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->body, R"({"code":"success"})");
-  const config::Config saved = config::CopyAppConfig();
+  const config::Config saved = CurrentConfig();
   EXPECT_EQ(saved.Welcome, "hello");
   EXPECT_EQ(saved.Game.AcceptBlack, (std::vector<std::string>{"5", "6"}));
   EXPECT_EQ(saved.GTPPath, "/usr/games/gnugo --mode gtp");
@@ -201,7 +270,9 @@ TEST_F(CentreTest, TheFirstSaveLogsInThenStartsTheEngineThenSendsTheRealTimeLogi
   std::vector<std::string> calls;
   HandlerSettings settings;
   settings.login_url = service.Url("/login");
-  settings.hooks.LoadGTP = [&calls] { calls.push_back("LoadGTP with token " + user::GetToken()); };
+  settings.hooks.LoadGTP = [this, &calls] {
+    calls.push_back("LoadGTP with token " + session_.Token());
+  };
   settings.hooks.Login = [&calls] { calls.push_back("Login"); };
   StartCentre(settings);
 
@@ -210,7 +281,7 @@ TEST_F(CentreTest, TheFirstSaveLogsInThenStartsTheEngineThenSendsTheRealTimeLogi
   ASSERT_TRUE(first);
   EXPECT_EQ(first->body, R"({"code":"success"})");
   EXPECT_EQ(calls, (std::vector<std::string>{"LoadGTP with token token-815", "Login"}));
-  EXPECT_EQ(user::GetUserId(), 815);
+  EXPECT_EQ(session_.UserId(), 815);
 
   auto second = Client().Post("/save", R"({"gtp":"x"})", "application/json");
   ASSERT_TRUE(second);

@@ -42,7 +42,7 @@ TEST_F(SecurityTest, RequestsThatDoNotNameTheCentreAsHostAreRefused) {
     EXPECT_EQ(save->status, 403);
   }
   EXPECT_EQ(SavedFile(), "");
-  EXPECT_EQ(config::CopyAppConfig().GTPPath, StoredConfig().GTPPath);
+  EXPECT_EQ(CurrentConfig().GTPPath, StoredConfig().GTPPath);
 }
 
 TEST_F(SecurityTest, ARequestWithoutHostIsRefused) {
@@ -61,7 +61,7 @@ TEST_F(SecurityTest, BothNamesOfTheCentreAreItsHost) {
 }
 
 TEST_F(SecurityTest, ASaveFromAnotherSiteIsRefusedAndChangesNothing) {
-  const std::string before = config::EncodeConfig(config::CopyAppConfig());
+  const std::string before = config::EncodeConfig(CurrentConfig());
   const httplib::Headers refused[] = {
       {{"Origin", "http://evil.example"}},
       {{"Origin", "null"}},
@@ -80,7 +80,7 @@ TEST_F(SecurityTest, ASaveFromAnotherSiteIsRefusedAndChangesNothing) {
     EXPECT_EQ(reply->body, kCrossSite);
   }
   EXPECT_EQ(SavedFile(), "");
-  EXPECT_EQ(config::EncodeConfig(config::CopyAppConfig()), before);
+  EXPECT_EQ(config::EncodeConfig(CurrentConfig()), before);
 }
 
 TEST_F(SecurityTest, AnEngineTestFromAnotherSiteIsRefusedBeforeAnythingStarts) {

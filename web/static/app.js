@@ -4,6 +4,7 @@
 // engine command line through /test. Plain script, no build step, no external resources.
 
 const integerFields = ["time_settings", "handicap", "main_time", "byo_yomi_time"];
+const capField = "move_deadline_cap";
 const form = document.getElementById("config-form");
 const blackList = document.getElementById("black-list");
 const blackEntry = document.getElementById("black-entry");
@@ -58,6 +59,14 @@ function fillForm(config) {
   for (const name of integerFields) field(name).value = game[name];
   blackList.replaceChildren();
   for (const entry of game.black_list || []) addBlackEntry(entry);
+  field(capField).value = config.move_deadline_cap;
+  field("on_engine_timeout").value = config.on_engine_timeout;
+}
+
+// Marks the input invalid with `message` unless `ok`; returns `ok`.
+function validate(input, ok, message) {
+  input.setCustomValidity(ok ? "" : message);
+  return ok;
 }
 
 // Checks the number inputs; returns the first invalid one, or null.
@@ -65,13 +74,17 @@ function invalidNumber() {
   for (const name of integerFields) {
     const input = field(name);
     const ok = input.value !== "" && Number.isSafeInteger(input.valueAsNumber);
-    input.setCustomValidity(ok ? "" : "请输入整数 · Enter a whole number");
-    if (!ok) return input;
+    if (!validate(input, ok, "请输入整数 · Enter a whole number")) return input;
   }
   const section = field("section");
-  const ok = section.value !== "" && Number.isFinite(section.valueAsNumber);
-  section.setCustomValidity(ok ? "" : "请输入数字 · Enter a number");
-  return ok ? null : section;
+  const finite = section.value !== "" && Number.isFinite(section.valueAsNumber);
+  if (!validate(section, finite, "请输入数字 · Enter a number")) return section;
+  const cap = field(capField);
+  const inRange = Number.isSafeInteger(cap.valueAsNumber) &&
+      cap.valueAsNumber >= Number(cap.min) && cap.valueAsNumber <= Number(cap.max);
+  const range = `${cap.min} - ${cap.max}`;
+  if (!validate(cap, inRange, `请输入整数 ${range} · Enter a whole number, ${range}`)) return cap;
+  return null;
 }
 
 function collectForm() {
@@ -86,6 +99,8 @@ function collectForm() {
     gtp: field("gtp").value,
     game: game,
     welcome: field("welcome").value,
+    move_deadline_cap: field(capField).valueAsNumber,
+    on_engine_timeout: field("on_engine_timeout").value,
   };
 }
 
@@ -163,5 +178,7 @@ blackEntry.addEventListener("keydown", (event) => {
   }
 });
 field("test-engine").addEventListener("click", testEngine);
+// An edited input is checked again at the next save; until then it is no longer marked.
+form.addEventListener("input", (event) => event.target.setCustomValidity(""));
 form.addEventListener("submit", saveSettings);
 loadSettings();

@@ -1,24 +1,20 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "utils/result.h"
 
 namespace orvex::config {
 
-/// The account. The first three fields live in ./config.json; `token` and `userId` only in
-/// memory, filled by the account login and empty again whenever the configuration is reloaded.
+/// The account as ./config.json holds it; what a login yields lives in user::Session.
 struct User {
   std::string Account;
   std::string Password;
   int64_t Auto = 0;
-  std::string token;
-  int64_t userId = 0;
 
   bool operator==(const User&) const = default;
 };
@@ -37,33 +33,50 @@ struct GameConfig {
   bool operator==(const GameConfig&) const = default;
 };
 
+/// How a game ends when the engine ran out of time and no time is left to ask it again.
+enum class EngineTimeoutAction {
+  kResign,  ///< "resign": give the game up
+  kCount,   ///< "count": end it by counting the board
+};
+
+/// The action a settings text names ("resign" or "count"); none for any other text.
+std::optional<EngineTimeoutAction> EngineTimeoutActionNamed(std::string_view name);
+
+/// The settings text of an action.
+std::string_view NameOf(EngineTimeoutAction action);
+
+/// The texts that name an action, for error messages: "resign" or "count", quoted.
+std::string EngineTimeoutActionChoices();
+
+/// The longest move deadline, in seconds, of a file that sets none.
+inline constexpr int64_t kDefaultMoveDeadlineCap = 300;
+
+/// Whether a move deadline cap in seconds is one the play client can use: one second to a day.
+bool IsUsableMoveDeadlineCap(int64_t seconds);
+
+/// The usable caps, for error messages: "from 1 to 86400 seconds".
+std::string MoveDeadlineCapRange();
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
   std::string GTPPath;
   config::GameConfig Game;
   std::string Welcome;
+  /// The longest a "genmove" may take, in seconds ("move_deadline_cap"); written to the file only
+  /// when it is not the default, so the default file stays as it always was.
+  int64_t MoveDeadlineCap = kDefaultMoveDeadlineCap;
+  /// What happens when the engine ran out of time ("on_engine_timeout"); written only when it is
+  /// not the default.
+  EngineTimeoutAction OnEngineTimeout = EngineTimeoutAction::kResign;
 
   bool operator==(const Config&) const = default;
 };
 
-/// Reads `path` (./config.json when empty) and, on success, makes it the current configuration.
-/// On any error the current configuration stays as it was.
-utils::Status LoadConfig(const std::string& path);
+/// Reads and decodes `path` (./config.json when empty).
+utils::Result<Config> ReadConfig(const std::string& path);
 
-/// Writes `config` to ./config.json, whatever path it was read from. The caller that saves the
-/// current configuration holds the configuration lock.
+/// Writes `config` to ./config.json, whatever path it was read from.
 utils::Status Save(const Config& config);
-
-/// The configuration lock: guards the current configuration and the User in it. Hold it only to
-/// copy settings out or to write them in; never across network or engine exchanges.
-std::mutex& ConfigMutex();
-
-/// The current configuration; empty before the first successful LoadConfig. Read or change it
-/// (or the record it points to) only while holding ConfigMutex().
-std::shared_ptr<Config>& AppConfig();
-
-/// A copy of the current configuration taken under the lock (the defaults when none is loaded).
-Config CopyAppConfig();
 
 }  // namespace orvex::config

@@ -62,6 +62,11 @@ const FieldDecoder* MatchField(std::span<const FieldDecoder> fields, std::string
   return nullptr;
 }
 
+Error ValueError(const OrderedJson& value, const std::string& where, const std::string& wanted) {
+  return Error{"json: invalid value " + utils::JsonText(value) + " for config field " + where +
+               ": want " + wanted};
+}
+
 Error NullRecordError(const std::string& where) {
   return Error{"json: cannot unmarshal null into config field " + where + " of type object"};
 }
@@ -137,6 +142,27 @@ Decoder TextList(std::optional<std::vector<std::string>>& target) {
   };
 }
 
+Decoder MoveDeadlineCap(int64_t& target) {
+  return [&target](const OrderedJson& value, const std::string& where) -> Status {
+    int64_t seconds = target;
+    if (Status decoded = Integer(seconds)(value, where); !decoded.ok()) return decoded;
+    if (!IsUsableMoveDeadlineCap(seconds)) return ValueError(value, where, MoveDeadlineCapRange());
+    target = seconds;
+    return {};
+  };
+}
+
+Decoder TimeoutAction(EngineTimeoutAction& target) {
+  return [&target](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null()) return {};
+    if (!value.is_string()) return TypeError(value, where, "string");
+    std::optional<EngineTimeoutAction> action = EngineTimeoutActionNamed(value.get<std::string>());
+    if (!action) return ValueError(value, where, EngineTimeoutActionChoices());
+    target = *action;
+    return {};
+  };
+}
+
 Decoder UserRecord(User& user, NullRecord null_record) {
   return [&user, null_record](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null() && null_record == NullRecord::kIsError) return NullRecordError(where);
@@ -175,6 +201,8 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"gtp", Text(config.GTPPath)},
       {"game", GameRecord(config.Game, null_record)},
       {"welcome", Text(config.Welcome)},
+      {"move_deadline_cap", MoveDeadlineCap(config.MoveDeadlineCap)},
+      {"on_engine_timeout", TimeoutAction(config.OnEngineTimeout)},
   };
   return DecodeObject(*parsed, "", fields);
 }

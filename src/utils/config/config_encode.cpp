@@ -29,12 +29,20 @@ OrderedJson EncodeGame(const GameConfig& game) {
 
 }  // namespace
 
-std::string EncodeConfig(const Config& config) {
+std::string EncodeConfig(const Config& config, OptionalKeys optional_keys) {
+  const Config defaults;
+  const bool always = optional_keys == OptionalKeys::kAlways;
   OrderedJson record;
   record["user"] = EncodeUser(config.User);
   record["gtp"] = config.GTPPath;
   record["game"] = EncodeGame(config.Game);
   record["welcome"] = config.Welcome;
+  if (always || config.MoveDeadlineCap != defaults.MoveDeadlineCap) {
+    record["move_deadline_cap"] = config.MoveDeadlineCap;
+  }
+  if (always || config.OnEngineTimeout != defaults.OnEngineTimeout) {
+    record["on_engine_timeout"] = NameOf(config.OnEngineTimeout);
+  }
   return utils::JsonText(record);
 }
 

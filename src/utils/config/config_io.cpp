@@ -1,4 +1,3 @@
-#include <memory>
 #include <utility>
 
 #include "utils/config/config.h"
@@ -11,15 +10,10 @@ namespace {
 constexpr char kConfigPath[] = "./config.json";
 }  // namespace
 
-utils::Status LoadConfig(const std::string& path) {
+utils::Result<Config> ReadConfig(const std::string& path) {
   utils::Result<std::string> text = ReadFileText(path.empty() ? kConfigPath : path);
   if (!text.ok()) return text.error();
-  utils::Result<Config> decoded = DecodeConfig(*text);
-  if (!decoded.ok()) return decoded.error();
-  auto fresh = std::make_shared<Config>(std::move(decoded).value());
-  std::lock_guard lock(ConfigMutex());
-  AppConfig() = std::move(fresh);
-  return {};
+  return DecodeConfig(*text);
 }
 
 utils::Status Save(const Config& config) {

@@ -12,7 +12,8 @@ namespace orvex::config {
 /// object (or null, which keeps every default). Keys match fields exactly, otherwise ignoring
 /// letter case, in the order they are written; unknown keys are ignored. Values must have the
 /// field's type (integers without fraction or exponent, within 64 bits); a null keeps the field's
-/// default, except for the refusal list, which becomes absent. Any mismatch fails the whole text.
+/// default, except for the refusal list, which becomes absent. "move_deadline_cap" must be a
+/// usable cap and "on_engine_timeout" name an action. Any mismatch fails the whole text.
 utils::Result<Config> DecodeConfig(std::string_view text);
 
 /// What a null "user" or "game" means when decoding.
@@ -26,8 +27,16 @@ enum class NullRecord {
 /// `null_record` says. On failure `config` may be partly changed.
 utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord null_record);
 
+/// Which of the keys that a file may leave out are written.
+enum class OptionalKeys {
+  kWhenNotDefault,  ///< only those whose setting differs from its default (the file)
+  kAlways,          ///< all of them (for a reader that should not need to know the defaults)
+};
+
 /// The file text of `config`: compact, fields in declaration order, the account's token and user
-/// id left out, an absent refusal list written as null, no line feed at the end.
-std::string EncodeConfig(const Config& config);
+/// id left out, an absent refusal list written as null, no line feed at the end. The optional
+/// keys "move_deadline_cap" and "on_engine_timeout" come last, as `optional_keys` says.
+std::string EncodeConfig(const Config& config,
+                         OptionalKeys optional_keys = OptionalKeys::kWhenNotDefault);
 
 }  // namespace orvex::config

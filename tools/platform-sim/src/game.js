@@ -4,11 +4,14 @@
 const {Position, BLACK, WHITE} = require('./board');
 const {writeSgf} = require('./sgf');
 const {scoreSgf} = require('./scoring');
+const {GameClock} = require('./clock');
 
 const HALL = '1';
 const STATUS_WAITING = 1;
 const STATUS_PLAYING = 2;
 const STATUS_FINISHED = 3;
+// The letter after the winner in the SGF result, by the way the game ended.
+const SGF_RESULT_SUFFIX = {give_up: 'R', time: 'T'};
 
 /** The usual handicap points: corners first, then the sides, the centre for odd counts. */
 function handicapStones(size, count) {
@@ -31,7 +34,7 @@ function handicapStones(size, count) {
 class Game {
   /**
    * black, white: {userId, name}. settings: {size, komi, handicap, mainTime, byoYomi,
-   * byoYomiPeriods}.
+   * byoYomiPeriods, clocks}; the players' clocks run only when `clocks` is true.
    */
   constructor(id, black, white, settings) {
     this.id = id;
@@ -49,6 +52,7 @@ class Game {
     this.deletedBy = new Set();
     this.chats = [];
     this.createdAt = new Date().toISOString();
+    this.clock = settings.clocks ? new GameClock(settings) : null;
   }
 
   get room() {
@@ -96,11 +100,22 @@ class Game {
       whiteReadSecLimit: s.byoYomiPeriods,
       blackIsReadSec: 0,
       whiteIsReadSec: 0,
+      ...this.clockFields(),
       blackIsOff: this.isOff[BLACK],
       whiteIsOff: this.isOff[WHITE],
       resultDesc: this.result ? this.result.resultDesc : '',
       result: this.result ? this.result.result : 0,
     };
+  }
+
+  /** The remaining times of the running clocks, as of now; nothing when clocks are off. */
+  clockFields() {
+    return this.clock ? this.clock.fields() : {};
+  }
+
+  /** Starts the clock of the first player to move; onFlagFall(colour) runs if one falls. */
+  startClock(onFlagFall) {
+    if (this.clock) this.clock.start(this.curColor, onFlagFall);
   }
 
   /** Marks a player ready; returns true when this made the game start. */
@@ -122,12 +137,14 @@ class Game {
     if (!colour) return {problem: 'not a player of this game'};
     if (colour !== this.curColor) return {problem: 'not your turn'};
     if (Number(move.c) !== colour) return {problem: 'colour is not yours'};
+    if (this.clock && !this.clock.hasTimeLeft()) return {problem: 'time is up'};
     const problem = this.position.illegality(move.x, move.y, colour);
     if (problem) return {problem};
     this.position.apply(move.x, move.y, colour);
     const played = {x: move.x, y: move.y, c: colour};
     this.moves.push(played);
     this.curColor = -colour;
+    if (this.clock) this.clock.turnTo(this.curColor);
     return {move: played};
   }
 
@@ -135,9 +152,10 @@ class Game {
   finish(result, resultDesc, endedBy) {
     const sgfResult = {[BLACK]: 'B+', [WHITE]: 'W+'}[result] || '0';
     this.status = STATUS_FINISHED;
+    if (this.clock) this.clock.stop();
     this.result = {
       result, resultDesc, endedBy,
-      sgfResult: endedBy === 'give_up' ? sgfResult + 'R' : sgfResult,
+      sgfResult: sgfResult + (SGF_RESULT_SUFFIX[endedBy] || ''),
       areaScore: scoreSgf(this.sgf()).cn,
     };
     this.endedAt = new Date().toISOString();

@@ -22,6 +22,8 @@ Local stand-in for the Quorin platform. Listens on loopback addresses only.
   --main-time S            main time in seconds (default ${DEFAULTS.mainTime})
   --byo-yomi S             byo-yomi period in seconds (default ${DEFAULTS.byoYomi})
   --byo-yomi-periods N     number of byo-yomi periods (default ${DEFAULTS.byoYomiPeriods})
+  --clocks                 runs the players' clocks: a player whose time runs out loses the
+                           game (without it the times are only shown)
   --seed N                 fixes the colour draw
   --results-dir DIR        writes game-<room>.sgf and game-<room>.json for each finished game
   --help                   this text
@@ -55,12 +57,15 @@ function parseFlags(argv) {
     options: {
       'api': {type: 'string'}, 'rt': {type: 'string'}, 'score': {type: 'string'},
       'secret': {type: 'string'}, 'accounts': {type: 'string'}, 'open': {type: 'boolean'},
+      'clocks': {type: 'boolean'},
       'board-size': {type: 'string'}, 'komi': {type: 'string'}, 'main-time': {type: 'string'},
       'byo-yomi': {type: 'string'}, 'byo-yomi-periods': {type: 'string'},
       'seed': {type: 'string'}, 'results-dir': {type: 'string'}, 'help': {type: 'boolean'},
     },
   });
-  const options = {help: Boolean(values.help), open: Boolean(values.open)};
+  const options = {
+    help: Boolean(values.help), open: Boolean(values.open), clocks: Boolean(values.clocks),
+  };
   if (values.api !== undefined) options.api = address(values.api, '--api');
   if (values.rt !== undefined) options.rt = address(values.rt, '--rt');
   if (values.score !== undefined) options.score = address(values.score, '--score');

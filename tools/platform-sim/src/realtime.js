@@ -10,6 +10,7 @@ const {isPlainObject} = require('./http_util');
 
 const PLATFORM = 4;
 const GIVE_UP_DESC = {[BLACK]: '黑中盘胜', [WHITE]: '白中盘胜'};
+const ON_TIME_DESC = {[BLACK]: '黑超时胜', [WHITE]: '白超时胜'};
 
 /** Attaches the Socket.IO server (Engine.IO 3 clients allowed) to the real-time HTTP server. */
 function attachRealtime(httpServer, sim) {
@@ -158,8 +159,11 @@ function ready(sim, player) {
   if (game.status !== STATUS_WAITING) return 'game has already started';
   if (game.markReady(player.userId)) {
     sim.log(`realtime: game ${game.id} starts`);
-    sendToRoom(sim, game, 'update_game',
-               {status: game.status, curColor: game.curColor, handsCount: game.moves.length});
+    game.startClock((loser) => endGame(sim, game, -loser, ON_TIME_DESC[-loser], 'time'));
+    sendToRoom(sim, game, 'update_game', {
+      status: game.status, curColor: game.curColor, handsCount: game.moves.length,
+      ...game.clockFields(),
+    });
   }
   return null;
 }
@@ -177,7 +181,8 @@ function genMove(sim, player, payload) {
     return outcome.problem;
   }
   const played = {...outcome.move, mcnt: game.moves.length};
-  sendToRoom(sim, game, 'update_game', {handsCount: game.moves.length, curColor: game.curColor});
+  sendToRoom(sim, game, 'update_game',
+             {handsCount: game.moves.length, curColor: game.curColor, ...game.clockFields()});
   sendToRoom(sim, game, 'move', {move: played});
   if (move.mcnt === played.mcnt) return null;
   return `move played, but its "mcnt" ${move.mcnt} is not its number ${played.mcnt}`;

@@ -23,6 +23,7 @@ const DEFAULTS = {
   mainTime: 600,
   byoYomi: 30,
   byoYomiPeriods: 3,
+  clocks: false,
   seed: undefined,
   resultsDir: null,
 };
@@ -44,7 +45,7 @@ async function startSimulator(options = {}) {
     rooms: new Rooms({
       settings: {
         size: config.boardSize, komi: config.komi, handicap: 0, mainTime: config.mainTime,
-        byoYomi: config.byoYomi, byoYomiPeriods: config.byoYomiPeriods,
+        byoYomi: config.byoYomi, byoYomiPeriods: config.byoYomiPeriods, clocks: config.clocks,
       },
       random: makeRandom(config.seed),
       resultsDir: config.resultsDir,

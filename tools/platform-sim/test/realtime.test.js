@@ -177,3 +177,48 @@ test('events with a wrong envelope are recorded as refused', async (t) => {
   assert.equal(alice.client.events('init').length, 1);
   await alice.client.close();
 });
+
+test('with clocks on, only the mover\'s clock runs and a player out of time loses', async (t) => {
+  const resultsDir = fs.mkdtempSync(path.join(os.tmpdir(), 'platform-sim-'));
+  const sim = await startTestSimulator(
+      {resultsDir, clocks: true, mainTime: 2, byoYomi: 1, byoYomiPeriods: 1});
+  t.after(async () => {
+    await sim.close();
+    fs.rmSync(resultsDir, {recursive: true, force: true});
+  });
+  const {black, white, room} = await matchedPair(sim);
+  for (const p of [black, white]) p.emitEnvelope('ready');
+
+  await t.test('the start of the game tells each colour\'s time and periods', async () => {
+    assert.deepEqual(await black.client.event('update_game'), {
+      status: 2, curColor: 1, handsCount: 0, blackReadTime: 2, whiteReadTime: 2,
+      blackReadSecLimit: 1, whiteReadSecLimit: 1, blackIsReadSec: 0, whiteIsReadSec: 0,
+    });
+  });
+
+  await t.test('a move tells the time the mover has left; the waiting player\'s stays', async () => {
+    await new Promise((resolve) => setTimeout(resolve, 1100));
+    black.emitEnvelope('gen_move', {move: {x: 4, y: 4, c: '1', mcnt: 1}});
+    const update = await white.client.event('update_game', 1);
+    assert.equal(update.blackReadTime, 0);
+    assert.equal(update.whiteReadTime, 2);
+    assert.deepEqual([update.blackReadSecLimit, update.whiteReadSecLimit], [1, 1]);
+  });
+
+  await t.test('the player who does not move in time loses the game on time', async () => {
+    for (const p of [black, white]) {
+      assert.deepEqual(await p.client.event('update_game', 2),
+                       {status: 3, result: 1, resultDesc: '黑超时胜'});
+    }
+    const summary = JSON.parse(fs.readFileSync(path.join(resultsDir, `game-${room}.json`), 'utf8'));
+    assert.equal(summary.result.endedBy, 'time');
+    assert.match(fs.readFileSync(path.join(resultsDir, `game-${room}.sgf`), 'utf8'), /RE\[B\+T\]/);
+  });
+
+  await t.test('a move after the fall is refused', async () => {
+    white.emitEnvelope('gen_move', {move: {x: 2, y: 2, c: '-1', mcnt: 2}});
+    assert.equal((await white.client.event('illegal_move')).reason, 'game is not being played');
+  });
+
+  await Promise.all([black.client.close(), white.client.close()]);
+});
