@@ -6,6 +6,8 @@ TEST_PRESETS ?= dev asan
 # Seconds each libFuzzer target runs in `make fuzz`, and in the short run that ends `make test`.
 FUZZ_SECONDS ?= 300
 TEST_FUZZ_SECONDS ?= 20
+# `make fuzz FUZZ_TARGETS="sgf config"` runs only those targets.
+FUZZ_TARGETS ?=
 
 .PHONY: deps build test release clean demo fuzz
 
@@ -26,7 +28,7 @@ test: deps
 fuzz: deps
 	cmake --preset fuzz
 	cmake --build --preset fuzz
-	scripts/fuzz.sh $(FUZZ_SECONDS)
+	scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Two engines play one game through the bundled platform simulator; the script builds first.
 demo:

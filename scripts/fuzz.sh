@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Runs every libFuzzer program of the fuzz build (`cmake --build --preset fuzz`) for SECONDS each
+# Runs the libFuzzer programs of the fuzz build (`cmake --build --preset fuzz`) for SECONDS each
 # (first argument, default 300), one after the other, and prints per target the inputs run, their
-# speed, the coverage reached (libFuzzer's "cov:") and the findings of this run.
+# speed, the coverage reached (libFuzzer's "cov:") and the findings of this run. Further arguments
+# name the targets to run (sgf, config, ...); without them every target runs.
 # Each target starts from its committed seeds and regressions plus build/fuzz/corpus/<target>/,
 # where the new interesting inputs go, so longer runs build on earlier ones and the committed
 # corpus never changes. Findings are written to build/fuzz/findings/<target>/: fix the fault and
@@ -11,6 +12,11 @@ cd "$(dirname "$0")/.."
 seconds=${1:-300}
 build=build/fuzz
 sources=tests/fuzz
+programs=("$build"/tests/fuzz/fuzz_*)
+if (($# > 1)); then
+  programs=()
+  for name in "${@:2}"; do programs+=("$build/tests/fuzz/fuzz_$name"); done
+fi
 format='%-14s %12s %8s %6s %9s\n'
 
 # The value of libFuzzer's final statistic `name` in the log, or "?" when the run printed none.
@@ -18,7 +24,7 @@ final_stat() { sed -n "s/^stat::$1: *//p" "$2" | grep . || echo '?'; }
 
 status=0
 printf "$format" target executions exec/s cov findings
-for program in "$build"/tests/fuzz/fuzz_*; do
+for program in "${programs[@]}"; do
   name=${program##*/fuzz_}
   scratch=$build/corpus/$name
   findings=$build/findings/$name

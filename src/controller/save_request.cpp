@@ -80,7 +80,7 @@ FormField Section() {
 }
 
 FormField MoveDeadlineCap() {
-  constexpr std::string_view kName = "MoveDeadlineCap";
+  static constexpr std::string_view kName = "MoveDeadlineCap";
   return {
       kName, [](Config& config, const FormValues& values) -> Status {
         int64_t seconds = 0;
@@ -94,7 +94,7 @@ FormField MoveDeadlineCap() {
 }
 
 FormField OnEngineTimeout() {
-  constexpr std::string_view kName = "OnEngineTimeout";
+  static constexpr std::string_view kName = "OnEngineTimeout";
   return {kName, [](Config& config, const FormValues& values) -> Status {
             std::optional<config::EngineTimeoutAction> action =
                 config::EngineTimeoutActionNamed(values.front());

@@ -8,10 +8,13 @@
 namespace orvex::fuzz {
 
 void RequireConfigRoundTrip(const config::Config& config) {
-  const std::string encoded = config::EncodeConfig(config);
-  const utils::Result<config::Config> decoded = config::DecodeConfig(encoded);
-  Require(decoded.ok() && *decoded == config, "an encoded configuration decodes to itself");
-  Require(config::EncodeConfig(*decoded) == encoded, "a configuration encodes to one text");
+  for (config::OptionalKeys keys :
+       {config::OptionalKeys::kWhenNotDefault, config::OptionalKeys::kAlways}) {
+    const std::string encoded = config::EncodeConfig(config, keys);
+    const utils::Result<config::Config> decoded = config::DecodeConfig(encoded);
+    Require(decoded.ok() && *decoded == config, "an encoded configuration decodes to itself");
+    Require(config::EncodeConfig(*decoded, keys) == encoded, "a configuration encodes to one text");
+  }
 }
 
 }  // namespace orvex::fuzz
