@@ -9,7 +9,7 @@ TEST_FUZZ_SECONDS ?= 20
 # `make fuzz FUZZ_TARGETS="sgf config"` runs only those targets.
 FUZZ_TARGETS ?=
 
-.PHONY: deps build test release clean demo fuzz
+.PHONY: deps build test release package clean demo fuzz
 
 deps:
 	scripts/install-deps.sh
@@ -36,6 +36,13 @@ demo:
 
 release:
 	$(MAKE) build PRESET=release
+
+# The Debian package build/release/orvex_<version>_amd64.deb, from the optimised build of the
+# program alone.
+package: deps
+	cmake --preset release
+	cmake --build --preset release --target orvex orvex_man_page
+	cpack --preset release
 
 clean:
 	rm -rf build

@@ -3,9 +3,12 @@
 #include <string>
 #include <vector>
 
+#include "archive/game_archive.h"
 #include "cli/app.h"
 #include "controller/web_server.h"
 #include "rtgame/game.h"
+#include "status/log_feed.h"
+#include "status/status_board.h"
 #include "user/user.h"
 #include "utils/check_error.h"
 #include "utils/config/config.h"
@@ -39,6 +42,9 @@ std::unique_ptr<controller::WebServer> StartWebCentre(controller::SharedState st
 [[noreturn]] void SetupApp(bool with_web_centre) {
   config::ConfigStore config;
   utils::CheckError(config.Reload());
+  status::StatusBoard status_board;
+  status::LogFeed log_feed(utils::LogChannel(), status_board);
+  const archive::GameArchive games(config.Snapshot().GamesDir);
   user::Session session;
   auto created = rtgame::NewGame(config::RTUrl, config, session);
   if (!created) utils::CheckError(created.error());
@@ -46,8 +52,9 @@ std::unique_ptr<controller::WebServer> StartWebCentre(controller::SharedState st
   user::AutoLogin(config::APIUrl, config, session, [&game] { game.Login(); });
   std::unique_ptr<controller::WebServer> web_centre;
   if (with_web_centre) {
-    web_centre = StartWebCentre({config, session}, {.LoadGTP = [&game] { (void)game.LoadGTP(); },
-                                                    .Login = [&game] { game.Login(); }});
+    web_centre = StartWebCentre(
+        {config, session, status_board, games},
+        {.LoadGTP = [&game] { (void)game.LoadGTP(); }, .Login = [&game] { game.Login(); }});
   }
   // The play client lives as long as the process: the connector runs until it is stopped from
   // outside or ends through CheckError.

@@ -3,6 +3,8 @@
 #include <utility>
 
 #include "controller/save_request.h"
+#include "status/metrics_text.h"
+#include "status/status_json.h"
 #include "user/user.h"
 #include "utils/config/config_json.h"
 #include "utils/json_text.h"
@@ -13,6 +15,8 @@ namespace {
 
 constexpr char kJsonType[] = "application/json; charset=utf-8";
 constexpr char kHtmlType[] = "text/html; charset=utf-8";
+constexpr char kMetricsType[] = "text/plain; version=0.0.4; charset=utf-8";
+constexpr char kSgfType[] = "application/x-go-sgf; charset=utf-8";
 
 void ReplySuccess(httplib::Response& response) {
   utils::OrderedJson reply;
@@ -91,6 +95,37 @@ void Handlers::TestGtp(const httplib::Request& request, httplib::Response& respo
   const std::string path = request.get_param_value("path");
   if (path.empty()) return ReplyError(response, "please setting client");
   ReplyStatus(response, engine_checker_.Check(path));
+}
+
+void Handlers::Status(const httplib::Request&, httplib::Response& response) const {
+  response.set_header("Cache-Control", "no-store");
+  response.set_content(status::StatusJson(state_.status.Read(), std::chrono::system_clock::now()),
+                       kJsonType);
+}
+
+void Handlers::Metrics(const httplib::Request&, httplib::Response& response) const {
+  response.set_content(status::MetricsText(state_.status.Read()), kMetricsType);
+}
+
+void Handlers::Games(const httplib::Request&, httplib::Response& response) const {
+  utils::Result<std::vector<archive::IndexEntry>> entries = state_.games.List();
+  if (!entries.ok()) return ReplyError(response, entries.error().text, 500);
+  utils::OrderedJson list = utils::OrderedJson::array();
+  for (const archive::IndexEntry& entry : *entries) list.push_back(archive::EntryJson(entry));
+  response.set_header("Cache-Control", "no-store");
+  response.set_content(utils::JsonText(list), kJsonType);
+}
+
+void Handlers::GameRecord(const httplib::Request& request, httplib::Response& response) const {
+  const std::string file = request.matches[1];
+  utils::Result<std::string> record = state_.games.RecordText(file);
+  if (!record.ok()) {
+    response.status = 404;
+    return;
+  }
+  // RecordText reads only names of plain characters, which need no quoting here.
+  response.set_header("Content-Disposition", "attachment; filename=\"" + file + "\"");
+  response.set_content(*record, kSgfType);
 }
 
 }  // namespace orvex::controller

@@ -6,8 +6,10 @@
 #include <functional>
 #include <string>
 
+#include "archive/game_archive.h"
 #include "controller/engine_check.h"
 #include "controller/page.h"
+#include "status/status_board.h"
 #include "user/session.h"
 #include "utils/config/config_store.h"
 
@@ -23,10 +25,13 @@ struct PlayHooks {
 };
 
 /// What the centre shows and changes, owned by the program and outliving the centre: the
-/// configuration, and the session that the first save logs in.
+/// configuration, the session that the first save logs in, the status board the parts publish
+/// to, and the saved games.
 struct SharedState {
   config::ConfigStore& config;
   user::Session& session;
+  const status::StatusBoard& status;
+  const archive::GameArchive& games;
 };
 
 /// What the handlers need besides the request.
@@ -57,6 +62,16 @@ class Handlers {
   void Save(const httplib::Request& request, httplib::Response& response);
   /// GET "/test?path=<command line>": tries the engine (see EngineChecker).
   void TestGtp(const httplib::Request& request, httplib::Response& response);
+
+  /// GET "/status": what the program is doing, as status::StatusJson writes it.
+  void Status(const httplib::Request& request, httplib::Response& response) const;
+  /// GET "/metrics": the counters and the thinking-time histogram in the Prometheus text format.
+  void Metrics(const httplib::Request& request, httplib::Response& response) const;
+  /// GET "/games": the saved games as a JSON list of index entries, newest first.
+  void Games(const httplib::Request& request, httplib::Response& response) const;
+  /// GET "/games/<file>": a saved game's SGF as a download; 404 for any name the index does not
+  /// give.
+  void GameRecord(const httplib::Request& request, httplib::Response& response) const;
 
   /// Gives up the engine tests under way; for shutting the centre down.
   void CancelEngineTests() { engine_checker_.CancelAll(); }

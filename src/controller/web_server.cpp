@@ -27,6 +27,7 @@ constexpr size_t kWorkerThreads = 8;
 // Request bodies are held in memory; a configuration is a few hundred bytes.
 constexpr size_t kMaxBodyBytes = size_t{32} << 20;
 constexpr char kStaticPrefix[] = "/static/";
+constexpr char kGamesPrefix[] = "/games/";
 
 struct Route {
   std::string_view method;
@@ -34,21 +35,23 @@ struct Route {
 };
 
 constexpr Route kRoutes[] = {
-    {"GET", "/"},
-    {"POST", "/save"},
-    {"GET", "/test"},
-    {"GET", "/load"},
+    {"GET", "/"},       {"POST", "/save"},   {"GET", "/test"},  {"GET", "/load"},
+    {"GET", "/status"}, {"GET", "/metrics"}, {"GET", "/games"},
 };
 
 bool IsStaticRequest(std::string_view method, std::string_view path) {
   return (method == "GET" || method == "HEAD") && path.starts_with(kStaticPrefix);
 }
 
+bool IsGameRecordRequest(std::string_view method, std::string_view path) {
+  return method == "GET" && path.starts_with(kGamesPrefix) && path.size() > sizeof kGamesPrefix - 1;
+}
+
 bool IsRoute(std::string_view method, std::string_view path) {
   for (const Route& route : kRoutes) {
     if (route.method == method && route.path == path) return true;
   }
-  return IsStaticRequest(method, path);
+  return IsStaticRequest(method, path) || IsGameRecordRequest(method, path);
 }
 
 // The route that `path` names but for a trailing slash, if any.
@@ -171,6 +174,10 @@ void WebServer::SetUpRoutes() {
   server_.Get("/load", Recovered(&Handlers::Load));
   server_.Post("/save", Recovered(&Handlers::Save));
   server_.Get("/test", Recovered(&Handlers::TestGtp));
+  server_.Get("/status", Recovered(&Handlers::Status));
+  server_.Get("/metrics", Recovered(&Handlers::Metrics));
+  server_.Get("/games", Recovered(&Handlers::Games));
+  server_.Get("/games/(.+)", Recovered(&Handlers::GameRecord));
   if (handlers_.PageFromDisk()) {
     server_.set_mount_point("/static", "./static");
   } else {

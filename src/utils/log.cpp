@@ -12,9 +12,10 @@ struct OutputChannel::State {
   int fd;
   std::mutex mutex;
   Writer writer;
+  Writer tap;
 };
 
-OutputChannel::OutputChannel(int fd) : state_(new State{fd, {}, {}}) {}
+OutputChannel::OutputChannel(int fd) : state_(new State{fd, {}, {}, {}}) {}
 
 OutputChannel::~OutputChannel() = default;
 
@@ -22,15 +23,21 @@ void OutputChannel::Write(std::string_view entry) {
   std::lock_guard lock(state_->mutex);
   if (state_->writer) {
     state_->writer(entry);
-    return;
+  } else {
+    // A failed write has nowhere to be reported.
+    WriteAll(state_->fd, entry);
   }
-  // A failed write has nowhere to be reported.
-  WriteAll(state_->fd, entry);
+  if (state_->tap) state_->tap(entry);
 }
 
 void OutputChannel::Redirect(Writer writer) {
   std::lock_guard lock(state_->mutex);
   state_->writer = std::move(writer);
+}
+
+void OutputChannel::Tap(Writer tap) {
+  std::lock_guard lock(state_->mutex);
+  state_->tap = std::move(tap);
 }
 
 // The channels live for the whole process (never destroyed), so tasks that log during shutdown

@@ -26,6 +26,11 @@ class OutputChannel {
   /// the descriptor. Tests use it to read what the program logs.
   void Redirect(Writer writer);
 
+  /// Also hands every later entry, once written, to `tap`, under the same mutex (so the tap must
+  /// not write to this channel); an empty tap removes it. What is written does not change. The
+  /// status page keeps the recent log this way.
+  void Tap(Writer tap);
+
  private:
   struct State;
   std::unique_ptr<State> state_;

@@ -5,7 +5,9 @@
 #include <iostream>
 #include <string>
 
+#include "archive/game_archive.h"
 #include "controller/web_server.h"
+#include "status/status_board.h"
 #include "utils/config/config_store.h"
 
 int main() {
@@ -19,7 +21,10 @@ int main() {
   options.port = 0;
   options.handlers.login_url = "http://127.0.0.1:1/unused";
   user::Session session;
-  auto centre = controller::WebServer::Start({config, session}, std::move(options));
+  status::StatusBoard status_board;
+  const archive::GameArchive games("games");
+  auto centre =
+      controller::WebServer::Start({config, session, status_board, games}, std::move(options));
   if (!centre.ok()) {
     std::cerr << "centre_host: " << centre.error().text << "\n";
     return 1;

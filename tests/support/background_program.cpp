@@ -33,6 +33,7 @@ BackgroundProgram::BackgroundProgram(const std::string& program,
       pid_(StartProgram(program, argv, directory, out_path_, err_path_)) {}
 
 BackgroundProgram::~BackgroundProgram() {
+  if (pid_ < 0) return;
   ::kill(pid_, SIGTERM);
   while (::waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
   }
@@ -47,6 +48,23 @@ bool BackgroundProgram::WaitForOut(const std::string& text) const {
 
 bool BackgroundProgram::WaitForErr(const std::string& text) const {
   return EventuallyHolds(err_path_, text);
+}
+
+void BackgroundProgram::Signal(int signal) const {
+  if (pid_ >= 0) ::kill(pid_, signal);
+}
+
+int BackgroundProgram::WaitForExit() {
+  if (pid_ < 0) return -1;
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  int wait_status = 0;
+  pid_t reaped = 0;
+  while ((reaped = ::waitpid(pid_, &wait_status, WNOHANG)) == 0) {
+    if (std::chrono::steady_clock::now() > cap) return -1;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  pid_ = -1;
+  return reaped > 0 && WIFEXITED(wait_status) ? WEXITSTATUS(wait_status) : -1;
 }
 
 std::unique_ptr<BackgroundProgram> StartPlatformSimulator() {

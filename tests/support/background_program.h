@@ -13,7 +13,7 @@ namespace orvex::testing {
 
 /// A program running in the background while the test goes on: started in `directory` with
 /// empty standard input and its standard output and error written to files; ended (SIGTERM) and
-/// reaped when the object goes away.
+/// reaped when the object goes away, unless it was reaped before.
 class BackgroundProgram {
  public:
   /// Starts `program` with `argv` as StartProgram does.
@@ -30,6 +30,13 @@ class BackgroundProgram {
   /// when it never did.
   bool WaitForOut(const std::string& text) const;
   bool WaitForErr(const std::string& text) const;
+
+  /// Sends `signal` to the program, if it has not been reaped.
+  void Signal(int signal) const;
+
+  /// Waits until the program ends, for at most a generous while, and reaps it. Its exit status,
+  /// or -1 when a signal ended it or it still runs.
+  int WaitForExit();
 
  private:
   TempDir outputs_;

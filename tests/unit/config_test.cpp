@@ -11,6 +11,7 @@
 #include "support/temp_dir.h"
 #include "utils/config/config_json.h"
 #include "utils/config/config_store.h"
+#include "utils/config/file_text.h"
 
 namespace orvex::config {
 namespace {
@@ -19,6 +20,7 @@ using orvex::testing::PermissionBits;
 using orvex::testing::ReadFile;
 using orvex::testing::TempDir;
 using orvex::testing::WriteFile;
+using utils::Result;
 
 constexpr char kDefaultFile[] =
     R"({"user":{"account":"","password":"","auto":0},"gtp":"","game":{"mode":1,"time_settings":2,)"
@@ -63,6 +65,7 @@ Config EveryFieldSet() {
   config.Welcome = "你好";
   config.MoveDeadlineCap = 60;
   config.OnEngineTimeout = EngineTimeoutAction::kCount;
+  config.DrainLimit = 5;
   return config;
 }
 
@@ -80,7 +83,7 @@ const LoadCase kAcceptedFiles[] = {
      R"({"user":{"account":"me","password":"pw","auto":1},"gtp":"gnugo --mode gtp",)"
      R"("game":{"mode":2,"time_settings":5,"section":-1,"black_list":["12","x"],"main_time":600,)"
      R"("handicap":3,"byo_yomi_time":30},"welcome":"你好","move_deadline_cap":60,)"
-     R"("on_engine_timeout":"count"})",
+     R"("on_engine_timeout":"count","drain_limit":5})",
      [](Config& c) { c = EveryFieldSet(); }},
     {"engine settings in any letter case",
      R"({"Move_Deadline_Cap":86400,"ON_ENGINE_TIMEOUT":"count"})",
@@ -92,6 +95,8 @@ const LoadCase kAcceptedFiles[] = {
      [](Config& c) { c.MoveDeadlineCap = 1; }},
     {"engine settings at their defaults",
      R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", [](Config&) {}},
+    {"drain limit of no wait", R"({"drain_limit":0})", [](Config& c) { c.DrainLimit = 0; }},
+    {"drain limit of no limit", R"({"Drain_Limit":-1})", [](Config& c) { c.DrainLimit = -1; }},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
      [](Config& c) { c.Game.Flag = 2; }},
     {"section with a fraction", R"({"game":{"section":250.5}})",
@@ -142,6 +147,9 @@ const LoadCase kAcceptedFiles[] = {
        c.Game.AcceptHandicap = INT64_MIN;
      }},
     {"negative zero integer", R"({"user":{"auto":-0}})", [](Config& c) { c.User.Auto = 0; }},
+    {"games folder", R"({"games_dir":"/var/lib/orvex/games"})",
+     [](Config& c) { c.GamesDir = "/var/lib/orvex/games"; }},
+    {"null games folder keeps the default", R"({"games_dir":null})", [](Config&) {}},
     {"escaped text", R"({"gtp":"a\u0026b \"q\" \\"})",
      [](Config& c) { c.GTPPath = "a&b \"q\" \\"; }},
 };
@@ -191,6 +199,8 @@ const RejectCase kRejectedFiles[] = {
     {"black list as text", R"({"game":{"black_list":"a"}})", "game.black_list"},
     {"black list with a number", R"({"game":{"black_list":["a",1]}})", "game.black_list"},
     {"black list with a null", R"({"game":{"black_list":[null]}})", "game.black_list"},
+    {"drain limit as text", R"({"drain_limit":"30"})", "drain_limit"},
+    {"drain limit with fraction", R"({"drain_limit":0.5})", "drain_limit"},
     {"user as text", R"({"user":"x"})", "user"},
     {"game as list", R"({"game":[]})", "game"},
     {"move deadline cap of zero", R"({"move_deadline_cap":0})", "move_deadline_cap"},
@@ -274,13 +284,13 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
   };
   const EncodeCase cases[] = {
       {300, EngineTimeoutAction::kResign, "",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign")"},
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games")"},
       {45, EngineTimeoutAction::kResign, R"(,"move_deadline_cap":45)",
-       R"(,"move_deadline_cap":45,"on_engine_timeout":"resign")"},
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games")"},
       {300, EngineTimeoutAction::kCount, R"(,"on_engine_timeout":"count")",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"count")"},
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games")"},
       {45, EngineTimeoutAction::kCount, R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
-       R"(,"move_deadline_cap":45,"on_engine_timeout":"count")"},
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games")"},
   };
   const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
   for (const EncodeCase& row : cases) {
@@ -310,9 +320,60 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
             R"("gtp":"engine --a=1 \u0026\u0026 \u003cx\u003e \u2028",)"
             R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["3","b\u003c"],)"
             R"("main_time":9223372036854775807,"handicap":-9223372036854775808,"byo_yomi_time":0},)"
-            R"("welcome":"hello\nworld\t","move_deadline_cap":60,"on_engine_timeout":"count"})");
+            R"("welcome":"hello\nworld\t","move_deadline_cap":60,"on_engine_timeout":"count",)"
+            R"("drain_limit":5})");
   ASSERT_TRUE(store_.Reload().ok());
   EXPECT_EQ(store_.Snapshot(), config);
+}
+
+TEST_F(ConfigFileTest, GamesFolderIsWrittenOnlyWhenMoved) {
+  Config config;
+  config.GamesDir = "saved games";
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"),
+            std::string(kDefaultFile, sizeof kDefaultFile - 2) + R"(,"games_dir":"saved games"})");
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot(), config);
+
+  config.GamesDir = kDefaultGamesDir;
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"), kDefaultFile);
+}
+
+TEST_F(ConfigFileTest, CreateFileTextNeverReplacesAnExistingFile) {
+  Result<bool> created = CreateFileText("record.txt", "first");
+  ASSERT_TRUE(created.ok()) << created.error().text;
+  EXPECT_TRUE(*created);
+  created = CreateFileText("record.txt", "second");
+  ASSERT_TRUE(created.ok()) << created.error().text;
+  EXPECT_FALSE(*created);
+  EXPECT_EQ(ReadFile("record.txt"), "first");
+  EXPECT_EQ(dir_.Entries(), std::vector<std::string>{"record.txt"});
+}
+
+TEST_F(ConfigFileTest, CreateFileTextInAMissingFolderFailsWithoutLeftovers) {
+  Result<bool> created = CreateFileText("absent/record.txt", "text");
+  ASSERT_FALSE(created.ok());
+  EXPECT_EQ(created.error().text, "open absent/record.txt: No such file or directory");
+  EXPECT_TRUE(dir_.Entries().empty());
+}
+
+// The drain limit came later: at its default the file stays as it was before.
+TEST_F(ConfigFileTest, DrainLimitIsWrittenOnlyWhenNotTheDefault) {
+  const std::pair<int64_t, const char*> cases[] = {
+      {30, R"("welcome":""})"},
+      {0, R"("welcome":"","drain_limit":0})"},
+      {-1, R"("welcome":"","drain_limit":-1})"},
+      {31, R"("welcome":"","drain_limit":31})"},
+  };
+  for (const auto& [minutes, ending] : cases) {
+    Config config;
+    config.DrainLimit = minutes;
+    ASSERT_TRUE(Save(config).ok());
+    EXPECT_TRUE(ReadFile("config.json").ends_with(ending)) << ReadFile("config.json");
+    ASSERT_TRUE(store_.Reload().ok());
+    EXPECT_EQ(store_.Snapshot().DrainLimit, minutes);
+  }
 }
 
 TEST_F(ConfigFileTest, SaveWritesAnAbsentListAsNull) {

@@ -16,7 +16,9 @@
 #include <thread>
 #include <vector>
 
+#include "archive/game_archive.h"
 #include "controller/web_server.h"
+#include "status/status_board.h"
 #include "support/temp_dir.h"
 #include "unit/loopback_server.h"
 #include "user/session.h"
@@ -130,7 +132,8 @@ class CentreTest : public ::testing::Test {
     WebServerOptions options;
     options.port = 0;
     options.handlers = std::move(settings);
-    auto started = WebServer::Start({config_store_, session_}, std::move(options));
+    auto started =
+        WebServer::Start({config_store_, session_, status_board_, games_}, std::move(options));
     ASSERT_TRUE(started.ok()) << started.error().text;
     centre_ = std::move(started).value();
   }
@@ -175,6 +178,8 @@ class CentreTest : public ::testing::Test {
   const std::string seed_path_ = (seed_dir_.path() / "config.json").string();
   config::ConfigStore config_store_{seed_path_};
   user::Session session_;
+  status::StatusBoard status_board_;
+  archive::GameArchive games_{dir_ / "games"};
   std::unique_ptr<WebServer> centre_;
 };
 

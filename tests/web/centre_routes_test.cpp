@@ -58,7 +58,8 @@ TEST_F(CentreTest, AnIndexThatCannotBeReadStopsTheStart) {
   std::filesystem::create_directory(dir_ / "index.html");
   WebServerOptions options;
   options.port = 0;
-  EXPECT_FALSE(WebServer::Start({config_store_, session_}, std::move(options)).ok());
+  EXPECT_FALSE(
+      WebServer::Start({config_store_, session_, status_board_, games_}, std::move(options)).ok());
 }
 
 TEST_F(CentreTest, StaticDirectoriesAreNeverListed) {
@@ -158,7 +159,8 @@ TEST_F(CentreTest, ATakenPortFailsTheStartWithTheSystemsReason) {
   StartCentre();
   WebServerOptions options;
   options.port = centre_->Port();
-  auto second = WebServer::Start({config_store_, session_}, std::move(options));
+  auto second =
+      WebServer::Start({config_store_, session_, status_board_, games_}, std::move(options));
   ASSERT_FALSE(second.ok());
   EXPECT_EQ(second.error().text,
             "listen tcp 127.0.0.1:" + std::to_string(centre_->Port()) + ": Address already in use");

@@ -19,7 +19,7 @@ constexpr char kStoredLoad[] =
     R"({"user":{"account":"kim","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
     R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["77","301"],)"
     R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
-    R"("move_deadline_cap":300,"on_engine_timeout":"resign"})";
+    R"("move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games"})";
 
 class SaveTest : public CentreTest {
  protected:
@@ -70,7 +70,7 @@ TEST_F(SaveTest, LoadAfterASaveAnswersTheSavedValues) {
       R"({"user":{"account":"lee","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
       R"("game":{"mode":1,"time_settings":5,"section":-1,"black_list":[],)"
       R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
-      R"("move_deadline_cap":300,"on_engine_timeout":"resign"})");
+      R"("move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games"})");
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"new-secret")"));
 }
 

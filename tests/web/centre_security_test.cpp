@@ -30,7 +30,8 @@ TEST_F(SecurityTest, RequestsThatDoNotNameTheCentreAsHostAreRefused) {
         "127.0.0.1:" + other_port, std::string("localhost"),
         "127.0.0.1:" + Port() + ".evil.example", std::string("")}) {
     SCOPED_TRACE(host);
-    for (const char* target : {"/", "/load", "/static/app.js", "/nothing"}) {
+    for (const char* target : {"/", "/load", "/static/app.js", "/nothing", "/status", "/metrics",
+                               "/games", "/games/20261215-200000-room-501.sgf"}) {
       auto reply = Send("GET", target, {{"Host", host}});
       ASSERT_TRUE(reply);
       EXPECT_EQ(reply->status, 403);

@@ -57,6 +57,12 @@ bool IsUsableMoveDeadlineCap(int64_t seconds);
 /// The usable caps, for error messages: "from 1 to 86400 seconds".
 std::string MoveDeadlineCapRange();
 
+/// The folder of saved games unless the file names another; a file that keeps it omits the key.
+inline constexpr char kDefaultGamesDir[] = "games";
+
+/// How long a stop waits for the game in progress when config.json does not say.
+constexpr int64_t kDefaultDrainLimitMinutes = 30;
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
@@ -69,6 +75,13 @@ struct Config {
   /// What happens when the engine ran out of time ("on_engine_timeout"); written only when it is
   /// not the default.
   EngineTimeoutAction OnEngineTimeout = EngineTimeoutAction::kResign;
+
+  /// Where finished games are saved, relative to the working directory (that of ./config.json).
+  std::string GamesDir = kDefaultGamesDir;
+
+  /// Minutes a stop waits for the game in progress before it abandons it; 0 abandons it at once,
+  /// a negative value waits for ever. Optional in the file: written only when not the default.
+  int64_t DrainLimit = kDefaultDrainLimitMinutes;
 
   bool operator==(const Config&) const = default;
 };

@@ -203,6 +203,8 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"welcome", Text(config.Welcome)},
       {"move_deadline_cap", MoveDeadlineCap(config.MoveDeadlineCap)},
       {"on_engine_timeout", TimeoutAction(config.OnEngineTimeout)},
+      {"games_dir", Text(config.GamesDir)},
+      {"drain_limit", Integer(config.DrainLimit)},
   };
   return DecodeObject(*parsed, "", fields);
 }

@@ -29,7 +29,7 @@ OrderedJson EncodeGame(const GameConfig& game) {
 
 }  // namespace
 
-std::string EncodeConfig(const Config& config, OptionalKeys optional_keys) {
+OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
   const Config defaults;
   const bool always = optional_keys == OptionalKeys::kAlways;
   OrderedJson record;
@@ -43,7 +43,13 @@ std::string EncodeConfig(const Config& config, OptionalKeys optional_keys) {
   if (always || config.OnEngineTimeout != defaults.OnEngineTimeout) {
     record["on_engine_timeout"] = NameOf(config.OnEngineTimeout);
   }
-  return utils::JsonText(record);
+  if (always || config.DrainLimit != defaults.DrainLimit) record["drain_limit"] = config.DrainLimit;
+  if (always || config.GamesDir != defaults.GamesDir) record["games_dir"] = config.GamesDir;
+  return record;
+}
+
+std::string EncodeConfig(const Config& config, OptionalKeys optional_keys) {
+  return utils::JsonText(ConfigRecord(config, optional_keys));
 }
 
 }  // namespace orvex::config

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "utils/config/config.h"
+#include "utils/json_text.h"
 #include "utils/result.h"
 
 namespace orvex::config {
@@ -33,9 +34,14 @@ enum class OptionalKeys {
   kAlways,          ///< all of them (for a reader that should not need to know the defaults)
 };
 
-/// The file text of `config`: compact, fields in declaration order, the account's token and user
-/// id left out, an absent refusal list written as null, no line feed at the end. The optional
-/// keys "move_deadline_cap" and "on_engine_timeout" come last, as `optional_keys` says.
+/// Every setting of `config` as the JSON object the file holds, keys in file order, the optional
+/// keys ("move_deadline_cap", "on_engine_timeout", "drain_limit", "games_dir", last) as
+/// `optional_keys` says.
+utils::OrderedJson ConfigRecord(const Config& config,
+                                OptionalKeys optional_keys = OptionalKeys::kAlways);
+
+/// The file text of `config`: compact, the record of ConfigRecord, an absent refusal list written
+/// as null, no line feed at the end.
 std::string EncodeConfig(const Config& config,
                          OptionalKeys optional_keys = OptionalKeys::kWhenNotDefault);
 

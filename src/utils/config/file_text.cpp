@@ -78,6 +78,21 @@ Status WriteTemporary(int fd, const std::string& path, const std::string& text, 
   return {};
 }
 
+// Writes `text` to a new temporary file beside `target` (flushed to disk) and returns its path.
+utils::Result<std::string> WriteTemporaryBeside(const std::string& target, const std::string& path,
+                                                const std::string& text, mode_t mode) {
+  std::string temporary = target + ".tmp-XXXXXX";
+  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
+  if (fd.get() < 0) return SystemError("open", path, errno);
+  Status written = WriteTemporary(fd.get(), path, text, mode);
+  if (written.ok() && !fd.Close()) written = SystemError("close", path, errno);
+  if (!written.ok()) {
+    ::unlink(temporary.c_str());
+    return written.error();
+  }
+  return temporary;
+}
+
 }  // namespace
 
 utils::Result<std::string> ReadFileText(const std::string& path) {
@@ -96,22 +111,31 @@ utils::Result<std::string> ReadFileText(const std::string& path) {
 
 Status ReplaceFileText(const std::string& path, const std::string& text) {
   const std::string target = ResolvedTarget(path);
-  const mode_t mode = PermissionsFor(target);
-  std::string temporary = target + ".tmp-XXXXXX";
-  FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
-  if (fd.get() < 0) return SystemError("open", path, errno);
-
-  Status written = WriteTemporary(fd.get(), path, text, mode);
-  if (written.ok() && !fd.Close()) written = SystemError("close", path, errno);
-  if (written.ok() && ::rename(temporary.c_str(), target.c_str()) != 0) {
-    written = SystemError("rename", path, errno);
-  }
-  if (!written.ok()) {
-    ::unlink(temporary.c_str());
-    return written;
+  utils::Result<std::string> temporary =
+      WriteTemporaryBeside(target, path, text, PermissionsFor(target));
+  if (!temporary.ok()) return temporary.error();
+  if (::rename(temporary->c_str(), target.c_str()) != 0) {
+    const int reason = errno;
+    ::unlink(temporary->c_str());
+    return SystemError("rename", path, reason);
   }
   SyncDirectory(DirectoryOf(target));
   return {};
+}
+
+// link() publishes the file under its name only when the name is free, in one step, so two
+// writers of the same name can never both succeed.
+utils::Result<bool> CreateFileText(const std::string& path, const std::string& text) {
+  utils::Result<std::string> temporary =
+      WriteTemporaryBeside(path, path, text, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
+  if (!temporary.ok()) return temporary.error();
+  const int linked = ::link(temporary->c_str(), path.c_str());
+  const int reason = errno;
+  ::unlink(temporary->c_str());
+  if (linked != 0 && reason == EEXIST) return false;
+  if (linked != 0) return SystemError("link", path, reason);
+  SyncDirectory(DirectoryOf(path));
+  return true;
 }
 
 }  // namespace orvex::config

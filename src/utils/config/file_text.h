@@ -16,4 +16,9 @@ utils::Result<std::string> ReadFileText(const std::string& path);
 /// one is readable and writable by its owner only.
 utils::Status ReplaceFileText(const std::string& path, const std::string& text);
 
+/// Creates the file at `path` with `text`, with the same guarantee, unless something already
+/// bears that name: true when created, false (and nothing changed) when the name was taken. The
+/// new file is readable by everyone and writable by its owner.
+utils::Result<bool> CreateFileText(const std::string& path, const std::string& text);
+
 }  // namespace orvex::config

@@ -1,0 +1,47 @@
+#pragma once
+
+// A game that has ended, as the play client hands it to the archive.
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "gtp/sgf/point.h"
+
+namespace orvex::archive {
+
+/// How a game ended.
+enum class Ending {
+  kResignation,
+  kCount,
+  kTime,
+  kOpponentLeft,
+};
+
+/// The word an index line and the metrics use for `ending`: "resign", "count", "time", "left".
+std::string_view EndingName(Ending ending);
+
+/// Everything a saved game holds. Moves are in the order played, passes as X = Y = -1; the
+/// handicap stones are set up before the first move.
+struct FinishedGame {
+  /// The platform's room of the game; with `started` it names the game.
+  std::string room;
+  /// When the game began, as the platform says, so a game resumed after a restart keeps it.
+  std::chrono::system_clock::time_point started;
+  std::chrono::system_clock::time_point ended;
+  int32_t board_size = 19;
+  double komi = 7.5;
+  std::vector<sgf::Stone> handicap_stones;
+  std::string black_name;
+  std::string white_name;
+  /// The colour our engine played: sgf::B or sgf::W.
+  int32_t own_colour = sgf::B;
+  /// The result in SGF form: "B+R", "W+3.5", "B+T", "Void".
+  std::string result;
+  Ending ending = Ending::kCount;
+  std::vector<sgf::Stone> moves;
+};
+
+}  // namespace orvex::archive

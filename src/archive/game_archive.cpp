@@ -1,0 +1,86 @@
+#include "archive/game_archive.h"
+
+#include <algorithm>
+#include <cctype>
+#include <system_error>
+#include <utility>
+
+#include "archive/game_record.h"
+#include "utils/config/file_text.h"
+
+namespace orvex::archive {
+
+namespace {
+
+utils::Status CreateFolder(const std::filesystem::path& folder) {
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (error) return utils::Error{"create " + folder.string() + ": " + error.message()};
+  return {};
+}
+
+bool IsIndexed(const std::vector<IndexEntry>& entries, std::string_view file) {
+  return std::ranges::any_of(entries,
+                             [file](const IndexEntry& entry) { return entry.file == file; });
+}
+
+// A name of the kind RecordFileName gives, which stays inside the folder and needs no quoting,
+// whatever wrote the index.
+bool IsPlainFileName(std::string_view file) {
+  return !file.empty() && file.front() != '.' && std::ranges::all_of(file, [](unsigned char c) {
+    return std::isalnum(c) || c == '-' || c == '_' || c == '.';
+  });
+}
+
+}  // namespace
+
+GameArchive::GameArchive(std::filesystem::path folder) : folder_(std::move(folder)) {}
+
+utils::Result<SaveOutcome> GameArchive::Save(const FinishedGame& game) const {
+  std::lock_guard lock(save_mutex_);
+  if (utils::Status created = CreateFolder(folder_); !created.ok()) return created.error();
+  const std::string file = RecordFileName(game);
+  utils::Result<bool> written =
+      config::CreateFileText((folder_ / file).string(), GameRecordSgf(game));
+  if (!written.ok()) return written.error();
+  if (!*written) return CompleteEarlierSave(game, file);
+  return AddToIndex(game, file, SaveOutcome::kSaved);
+}
+
+utils::Result<SaveOutcome> GameArchive::AddToIndex(const FinishedGame& game,
+                                                   const std::string& file,
+                                                   SaveOutcome outcome) const {
+  utils::Status indexed = AppendLine(IndexPath().string(), IndexLine(EntryFor(game, file)));
+  if (!indexed.ok()) return indexed.error();
+  return outcome;
+}
+
+// A save stopped between the record and its index line left the record alone in the folder.
+utils::Result<SaveOutcome> GameArchive::CompleteEarlierSave(const FinishedGame& game,
+                                                            const std::string& file) const {
+  utils::Result<std::vector<IndexEntry>> entries = List();
+  if (!entries.ok()) return entries.error();
+  if (IsIndexed(*entries, file)) return SaveOutcome::kAlreadySaved;
+  return AddToIndex(game, file, SaveOutcome::kAlreadySaved);
+}
+
+utils::Result<std::vector<IndexEntry>> GameArchive::List() const {
+  std::error_code error;
+  if (!std::filesystem::exists(IndexPath(), error) && !error) return std::vector<IndexEntry>{};
+  utils::Result<std::string> text = config::ReadFileText(IndexPath().string());
+  if (!text.ok()) return text.error();
+  std::vector<IndexEntry> entries = ParseIndex(*text);
+  std::ranges::reverse(entries);
+  return entries;
+}
+
+utils::Result<std::string> GameArchive::RecordText(std::string_view file) const {
+  utils::Result<std::vector<IndexEntry>> entries = List();
+  if (!entries.ok()) return entries.error();
+  if (!IsPlainFileName(file) || !IsIndexed(*entries, file)) {
+    return utils::Error{"no saved game " + std::string(file)};
+  }
+  return config::ReadFileText((folder_ / file).string());
+}
+
+}  // namespace orvex::archive

@@ -1,0 +1,138 @@
+#include "archive/game_index.h"
+
+#include <fcntl.h>
+#include <fmt/chrono.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "utils/write_all.h"
+
+namespace orvex::archive {
+
+namespace {
+
+using utils::OrderedJson;
+
+utils::Error SystemError(std::string_view operation, const std::string& path) {
+  return utils::Error{fmt::format("{} {}: {}", operation, path, std::strerror(errno))};
+}
+
+std::string ColourName(int32_t colour) { return colour == sgf::W ? "W" : "B"; }
+
+std::string UtcText(std::chrono::system_clock::time_point when) {
+  return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}",
+                     fmt::gmtime(std::chrono::system_clock::to_time_t(when)));
+}
+
+// The members of an index line, in the order they are written.
+using Field = std::variant<std::string IndexEntry::*, int64_t IndexEntry::*>;
+const std::pair<const char*, Field> kFields[] = {
+    {"room", &IndexEntry::room},       {"date", &IndexEntry::date},
+    {"black", &IndexEntry::black},     {"white", &IndexEntry::white},
+    {"colour", &IndexEntry::colour},   {"opponent", &IndexEntry::opponent},
+    {"result", &IndexEntry::result},   {"moves", &IndexEntry::moves},
+    {"seconds", &IndexEntry::seconds}, {"ended", &IndexEntry::ended},
+    {"file", &IndexEntry::file},
+};
+
+// Sets the field from `value` when it has the field's type.
+bool ReadField(const OrderedJson& value, std::string IndexEntry::*field, IndexEntry& entry) {
+  if (!value.is_string()) return false;
+  entry.*field = value.get<std::string>();
+  return true;
+}
+
+bool ReadField(const OrderedJson& value, int64_t IndexEntry::*field, IndexEntry& entry) {
+  if (!value.is_number_integer()) return false;
+  entry.*field = value.get<int64_t>();
+  return true;
+}
+
+std::optional<IndexEntry> EntryOf(const OrderedJson& line) {
+  if (!line.is_object()) return std::nullopt;
+  IndexEntry entry;
+  for (const auto& [key, field] : kFields) {
+    auto member = line.find(key);
+    if (member == line.end()) return std::nullopt;
+    if (!std::visit([&](auto pointer) { return ReadField(*member, pointer, entry); }, field)) {
+      return std::nullopt;
+    }
+  }
+  return entry;
+}
+
+// True when the last byte of the open file `fd` is something other than a line feed.
+bool EndsInsideALine(int fd) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0 || status.st_size == 0) return false;
+  char last = '\n';
+  return ::pread(fd, &last, 1, status.st_size - 1) == 1 && last != '\n';
+}
+
+}  // namespace
+
+IndexEntry EntryFor(const FinishedGame& game, const std::string& file) {
+  const bool own_black = game.own_colour != sgf::W;
+  return IndexEntry{
+      .room = game.room,
+      .date = UtcText(game.started),
+      .black = game.black_name,
+      .white = game.white_name,
+      .colour = ColourName(game.own_colour),
+      .opponent = own_black ? game.white_name : game.black_name,
+      .result = game.result,
+      .moves = static_cast<int64_t>(game.moves.size()),
+      .seconds =
+          std::chrono::duration_cast<std::chrono::seconds>(game.ended - game.started).count(),
+      .ended = std::string(EndingName(game.ending)),
+      .file = file,
+  };
+}
+
+OrderedJson EntryJson(const IndexEntry& entry) {
+  OrderedJson object;
+  for (const auto& [key, field] : kFields) {
+    // Captured by an initializer: clang 14 (the fuzz build) cannot capture a structured binding.
+    std::visit([&, &key = key](auto pointer) { object[key] = entry.*pointer; }, field);
+  }
+  return object;
+}
+
+std::string IndexLine(const IndexEntry& entry) { return utils::JsonText(EntryJson(entry)) + "\n"; }
+
+std::vector<IndexEntry> ParseIndex(std::string_view text) {
+  std::vector<IndexEntry> entries;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    std::string_view line = text.substr(0, end);
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+    utils::Result<OrderedJson> parsed = utils::ParseOrdered(line);
+    if (!parsed.ok()) continue;
+    if (std::optional<IndexEntry> entry = EntryOf(*parsed)) entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+utils::Status AppendLine(const std::string& path, std::string_view line) {
+  // Read as well as write: the last byte is looked at first.
+  const int fd = ::open(path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
+  if (fd < 0) return SystemError("open", path);
+  const std::string text = (EndsInsideALine(fd) ? "\n" : "") + std::string(line);
+  utils::Status appended;
+  if (!utils::WriteAll(fd, text)) {
+    appended = SystemError("write", path);
+  } else if (::fsync(fd) != 0) {
+    appended = SystemError("sync", path);
+  }
+  if (::close(fd) != 0 && appended.ok()) appended = SystemError("close", path);
+  return appended;
+}
+
+}  // namespace orvex::archive

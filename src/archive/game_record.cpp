@@ -1,0 +1,71 @@
+#include "archive/game_record.h"
+
+#include <fmt/chrono.h>
+
+#include <cctype>
+
+#include "gtp/sgf/kifu.h"
+
+namespace orvex::archive {
+
+namespace {
+
+// A text value with the two characters SGF escapes inside brackets.
+std::string SgfText(std::string_view text) {
+  std::string escaped;
+  for (char c : text) {
+    if (c == ']' || c == '\\') escaped += '\\';
+    escaped += c;
+  }
+  return escaped;
+}
+
+std::string SafeRoomName(std::string_view room) {
+  std::string safe;
+  for (unsigned char c : room) {
+    safe += (std::isalnum(c) || c == '-' || c == '_') ? static_cast<char>(c) : '_';
+  }
+  return safe;
+}
+
+std::tm UtcTime(std::chrono::system_clock::time_point when) {
+  return fmt::gmtime(std::chrono::system_clock::to_time_t(when));
+}
+
+void AddGameInfo(sgf::Node& root, const FinishedGame& game) {
+  root.AddInfo("GM", "1");
+  root.AddInfo("FF", "4");
+  root.AddInfo("CA", "UTF-8");
+  root.AddInfo("DT", fmt::format("{:%Y-%m-%d}", UtcTime(game.started)));
+  root.AddInfo("PB", SgfText(game.black_name));
+  root.AddInfo("PW", SgfText(game.white_name));
+  root.AddInfo("RE", SgfText(game.result));
+}
+
+}  // namespace
+
+std::string GameRecordSgf(const FinishedGame& game) {
+  sgf::Kifu kifu;
+  kifu.Size = game.board_size;
+  kifu.Komi = static_cast<float>(game.komi);
+  kifu.Handicap = static_cast<int64_t>(game.handicap_stones.size());
+  for (const sgf::Stone& stone : game.handicap_stones) kifu.Root->AddSetup(stone);
+  AddGameInfo(*kifu.Root, game);
+  // The moves are appended as they were played; the platform has already judged them.
+  sgf::Node* node = kifu.Root.get();
+  for (const sgf::Stone& move : game.moves) {
+    node = node->AppendChild();
+    node->X = move.X;
+    node->Y = move.Y;
+    node->C = move.C;
+  }
+  kifu.CurNode = node;
+  return kifu.ToCurSgf();
+}
+
+std::string RecordFileName(const FinishedGame& game) {
+  return fmt::format("{:%Y%m%d-%H%M%S}-room-{}.sgf", UtcTime(game.started),
+                     SafeRoomName(game.room));
+}
+
+}  // namespace orvex::archive

@@ -1,0 +1,67 @@
+#include "status/metrics_text.h"
+
+#include <fmt/format.h>
+
+namespace orvex::status {
+
+namespace {
+
+// Appends one metric family with a single sample.
+void AddMetric(std::string& text, std::string_view name, std::string_view type,
+               std::string_view help, int64_t value) {
+  fmt::format_to(std::back_inserter(text), "# HELP {0} {1}\n# TYPE {0} {2}\n{0} {3}\n", name, help,
+                 type, value);
+}
+
+void AddEndings(std::string& text, const Counters& counters) {
+  text +=
+      "# HELP orvex_games_ended_total Games finished since start, by how they ended.\n"
+      "# TYPE orvex_games_ended_total counter\n";
+  for (archive::Ending ending : kEndings) {
+    fmt::format_to(std::back_inserter(text), "orvex_games_ended_total{{how=\"{}\"}} {}\n",
+                   archive::EndingName(ending), counters.endings[static_cast<size_t>(ending)]);
+  }
+}
+
+void AddThinking(std::string& text, const ThinkingHistogram& thinking) {
+  constexpr std::string_view kName = "orvex_engine_thinking_seconds";
+  fmt::format_to(std::back_inserter(text),
+                 "# HELP {0} Time the engine took for each of its moves.\n# TYPE {0} histogram\n",
+                 kName);
+  for (size_t i = 0; i < ThinkingHistogram::kBounds.size(); ++i) {
+    fmt::format_to(std::back_inserter(text), "{}_bucket{{le=\"{}\"}} {}\n", kName,
+                   ThinkingHistogram::kBounds[i], thinking.AtMost(i));
+  }
+  fmt::format_to(std::back_inserter(text),
+                 "{0}_bucket{{le=\"+Inf\"}} {1}\n{0}_sum {2}\n{0}_count {1}\n", kName,
+                 thinking.Count(), thinking.SumSeconds());
+}
+
+}  // namespace
+
+std::string MetricsText(const Snapshot& snapshot) {
+  const Counters& counters = snapshot.counters;
+  std::string text;
+  AddMetric(text, "orvex_games_total", "counter", "Games finished since start.", counters.games);
+  AddMetric(text, "orvex_games_won_total", "counter", "Games won since start.", counters.wins);
+  AddMetric(text, "orvex_games_lost_total", "counter", "Games lost since start.", counters.losses);
+  AddEndings(text, counters);
+  AddMetric(text, "orvex_disconnects_total", "counter",
+            "Losses of the link to the real-time server since start.", counters.disconnects);
+  AddMetric(text, "orvex_reconnects_total", "counter",
+            "Links to the real-time server made again since start.",
+            snapshot.connection.reconnects);
+  AddMetric(text, "orvex_engine_restarts_total", "counter", "Engine restarts since start.",
+            snapshot.engine.restarts);
+  AddMetric(text, "orvex_engine_deadlines_missed_total", "counter",
+            "Engine exchanges that missed their deadline since start.",
+            snapshot.engine.deadlines_missed);
+  AddMetric(text, "orvex_connected", "gauge", "1 while linked to the real-time server, else 0.",
+            snapshot.connection.connected);
+  AddMetric(text, "orvex_in_game", "gauge", "1 while a game is in progress, else 0.",
+            snapshot.game.has_value());
+  AddThinking(text, snapshot.thinking);
+  return text;
+}
+
+}  // namespace orvex::status

@@ -1,0 +1,107 @@
+#pragma once
+
+// The parts of the program's state that the status page shows, each published whole by the part
+// that owns it.
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "archive/finished_game.h"
+#include "gtp/sgf/point.h"
+#include "status/thinking_histogram.h"
+
+namespace orvex::status {
+
+using TimePoint = std::chrono::system_clock::time_point;
+
+/// The link to the real-time server.
+struct ConnectionState {
+  bool connected = false;
+  /// When the link last came up or went down.
+  std::optional<TimePoint> since;
+  int64_t reconnects = 0;
+};
+
+/// The account logged in and the mode it plays in ("match", "accept", ...).
+struct AccountState {
+  std::string name;
+  std::string mode;
+};
+
+/// Where the play client is: the lobby, or a game room.
+struct PlaceState {
+  bool in_room = false;
+  std::string room;
+};
+
+/// One player's clock as the server last reported it.
+struct PlayerClock {
+  double seconds_left = 0;
+  int64_t periods_left = 0;
+};
+
+/// The game in progress.
+struct GameState {
+  std::string room;
+  /// The colour our engine plays: sgf::B or sgf::W.
+  int32_t own_colour = sgf::B;
+  std::string black_name;
+  std::string white_name;
+  int32_t board_size = 19;
+  double komi = 7.5;
+  /// Every move so far, passes as X = Y = -1; the last one is the move to mark.
+  std::vector<sgf::Stone> moves;
+  /// The board now, top row first (see BoardRows).
+  std::vector<std::string> position;
+  int32_t to_move = sgf::B;
+  PlayerClock black_clock;
+  PlayerClock white_clock;
+  /// Since when the engine has been thinking; empty while it is not.
+  std::optional<TimePoint> engine_thinking_since;
+};
+
+/// The engine process.
+struct EngineState {
+  std::string command_line;
+  int64_t pid = 0;
+  std::optional<TimePoint> started;
+  int64_t restarts = 0;
+  int64_t deadlines_missed = 0;
+  std::optional<TimePoint> last_answer;
+};
+
+/// What happened since the program started.
+struct Counters {
+  int64_t games = 0;
+  int64_t wins = 0;
+  int64_t losses = 0;
+  /// Finished games by how they ended, indexed by archive::Ending.
+  std::array<int64_t, 4> endings{};
+  int64_t disconnects = 0;
+};
+
+/// Everything at one moment, as readers get it.
+struct Snapshot {
+  TimePoint started;
+  ConnectionState connection;
+  AccountState account;
+  PlaceState place;
+  std::optional<GameState> game;
+  EngineState engine;
+  Counters counters;
+  ThinkingHistogram thinking;
+  /// The most recent log lines, oldest first.
+  std::deque<std::string> log;
+};
+
+/// The endings in the order of Counters::endings.
+inline constexpr archive::Ending kEndings[] = {archive::Ending::kResignation,
+                                               archive::Ending::kCount, archive::Ending::kTime,
+                                               archive::Ending::kOpponentLeft};
+
+}  // namespace orvex::status

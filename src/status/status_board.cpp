@@ -1,0 +1,70 @@
+#include "status/status_board.h"
+
+#include <utility>
+
+namespace orvex::status {
+
+StatusBoard::StatusBoard(TimePoint started) { current_.started = started; }
+
+void StatusBoard::PublishConnection(const ConnectionState& connection) {
+  std::lock_guard lock(mutex_);
+  current_.connection = connection;
+}
+
+void StatusBoard::PublishAccount(const AccountState& account) {
+  std::lock_guard lock(mutex_);
+  current_.account = account;
+}
+
+void StatusBoard::PublishPlace(const PlaceState& place) {
+  std::lock_guard lock(mutex_);
+  current_.place = place;
+}
+
+void StatusBoard::PublishGame(std::optional<GameState> game) {
+  std::lock_guard lock(mutex_);
+  current_.game = std::move(game);
+}
+
+void StatusBoard::PublishEngine(const EngineState& engine) {
+  std::lock_guard lock(mutex_);
+  current_.engine = engine;
+}
+
+void StatusBoard::CountFinishedGame(bool won, archive::Ending ending) {
+  std::lock_guard lock(mutex_);
+  Counters& counters = current_.counters;
+  ++counters.games;
+  ++(won ? counters.wins : counters.losses);
+  ++counters.endings[static_cast<size_t>(ending)];
+}
+
+void StatusBoard::CountDisconnect() {
+  std::lock_guard lock(mutex_);
+  ++current_.counters.disconnects;
+}
+
+void StatusBoard::RecordThinking(std::chrono::duration<double> thought) {
+  std::lock_guard lock(mutex_);
+  current_.thinking.Record(thought);
+}
+
+void StatusBoard::AppendLog(std::string_view entry) {
+  if (entry.ends_with('\n')) entry.remove_suffix(1);
+  std::lock_guard lock(mutex_);
+  std::deque<std::string>& log = current_.log;
+  while (true) {
+    const size_t end = entry.find('\n');
+    log.emplace_back(entry.substr(0, end));
+    if (log.size() > kLogLines) log.pop_front();
+    if (end == std::string_view::npos) break;
+    entry.remove_prefix(end + 1);
+  }
+}
+
+Snapshot StatusBoard::Read() const {
+  std::lock_guard lock(mutex_);
+  return current_;
+}
+
+}  // namespace orvex::status

@@ -1,0 +1,198 @@
+#include "archive/game_archive.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <thread>
+
+#include "archive/game_record.h"
+#include "gtp/sgf/sgf_reader.h"
+#include "support/temp_dir.h"
+
+namespace orvex::archive {
+namespace {
+
+using namespace std::chrono_literals;
+using orvex::testing::ReadFile;
+using orvex::testing::TempDir;
+using orvex::testing::WriteFile;
+
+// A short handicap game on 9x9 that our engine lost as white by resignation, with passes.
+FinishedGame SampleGame() {
+  FinishedGame game;
+  game.room = "8812";
+  game.started = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + 20h + 31min;
+  game.ended = game.started + 754s;
+  game.board_size = 9;
+  game.komi = 0.5;
+  game.handicap_stones = {{2, 6, sgf::B}, {6, 2, sgf::B}};
+  game.black_name = "kim]\\";
+  game.white_name = "orvex-bot";
+  game.own_colour = sgf::W;
+  game.result = "B+R";
+  game.ending = Ending::kResignation;
+  game.moves = {{4, 4, sgf::W}, {2, 2, sgf::B}, {-1, -1, sgf::W}, {6, 6, sgf::B}, {-1, -1, sgf::W}};
+  return game;
+}
+
+// The moves of the main line of a record read back from SGF.
+std::vector<sgf::Stone> MainLine(const sgf::Kifu& kifu) {
+  std::vector<sgf::Stone> moves;
+  for (const sgf::Node* node = kifu.Root->GetChild(0); node != nullptr; node = node->GetChild(0)) {
+    moves.push_back(*node);
+  }
+  return moves;
+}
+
+class GameArchiveTest : public ::testing::Test {
+ protected:
+  std::filesystem::path Games() const { return dir_.path() / "games"; }
+
+  TempDir dir_;
+  GameArchive archive_{dir_.path() / "games"};
+};
+
+TEST_F(GameArchiveTest, SavedRecordReadsBackAsTheGame) {
+  const FinishedGame game = SampleGame();
+  utils::Result<SaveOutcome> saved = archive_.Save(game);
+  ASSERT_TRUE(saved.ok()) << saved.error().text;
+  EXPECT_EQ(*saved, SaveOutcome::kSaved);
+
+  const std::string text = ReadFile(Games() / "20261215-203100-room-8812.sgf");
+  sgf::Kifu kifu = sgf::ParseSgf(text);
+  EXPECT_EQ(kifu.Size, 9);
+  EXPECT_FLOAT_EQ(kifu.Komi, 0.5f);
+  EXPECT_EQ(kifu.Handicap, 2);
+  EXPECT_EQ(kifu.Root->Steup, game.handicap_stones);
+  EXPECT_EQ(MainLine(kifu), game.moves);
+  EXPECT_EQ(text,
+            "(;SZ[9]KM[0.5]HA[2]AB[cg][gc]CA[UTF-8]DT[2026-12-15]FF[4]GM[1]PB[kim\\]\\\\]"
+            "PW[orvex-bot]RE[B+R];W[ee];B[cc];W[tt];B[gg];W[tt])");
+}
+
+TEST_F(GameArchiveTest, IndexLineDescribesTheGame) {
+  ASSERT_TRUE(archive_.Save(SampleGame()).ok());
+  EXPECT_EQ(ReadFile(Games() / "index.jsonl"),
+            R"({"room":"8812","date":"2026-12-15T20:31:00Z","black":"kim]\\","white":"orvex-bot",)"
+            R"("colour":"W","opponent":"kim]\\","result":"B+R","moves":5,"seconds":754,)"
+            R"("ended":"resign","file":"20261215-203100-room-8812.sgf"})"
+            "\n");
+}
+
+TEST_F(GameArchiveTest, ListGivesTheNewestGameFirst) {
+  FinishedGame first = SampleGame();
+  FinishedGame second = SampleGame();
+  second.room = "9001";
+  second.started += 1h;
+  second.ending = Ending::kTime;
+  ASSERT_TRUE(archive_.Save(first).ok());
+  ASSERT_TRUE(archive_.Save(second).ok());
+  utils::Result<std::vector<IndexEntry>> entries = archive_.List();
+  ASSERT_TRUE(entries.ok()) << entries.error().text;
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ((*entries)[0], EntryFor(second, "20261215-213100-room-9001.sgf"));
+  EXPECT_EQ((*entries)[1], EntryFor(first, "20261215-203100-room-8812.sgf"));
+  EXPECT_EQ((*entries)[0].ended, "time");
+}
+
+TEST_F(GameArchiveTest, AGameIsSavedOnce) {
+  const FinishedGame game = SampleGame();
+  ASSERT_TRUE(archive_.Save(game).ok());
+  const std::string record = ReadFile(Games() / RecordFileName(game));
+  FinishedGame resumed = game;  // the same game, ended again after a restart
+  resumed.moves.pop_back();
+  utils::Result<SaveOutcome> again = archive_.Save(resumed);
+  ASSERT_TRUE(again.ok()) << again.error().text;
+  EXPECT_EQ(*again, SaveOutcome::kAlreadySaved);
+  EXPECT_EQ(ReadFile(Games() / RecordFileName(game)), record);
+  EXPECT_EQ(archive_.List()->size(), 1u);
+}
+
+TEST_F(GameArchiveTest, ConcurrentSavesOfOneGameWriteItOnce) {
+  const FinishedGame game = SampleGame();
+  std::vector<utils::Result<SaveOutcome>> outcomes(4, utils::Error{"not run"});
+  {
+    std::vector<std::jthread> savers;
+    for (auto& outcome : outcomes) {
+      savers.emplace_back([&] { outcome = archive_.Save(game); });
+    }
+  }
+  int saved = 0;
+  for (const auto& outcome : outcomes) {
+    ASSERT_TRUE(outcome.ok()) << outcome.error().text;
+    saved += *outcome == SaveOutcome::kSaved;
+  }
+  EXPECT_EQ(saved, 1);
+  EXPECT_EQ(archive_.List()->size(), 1u);
+  EXPECT_EQ(std::filesystem::directory_iterator(Games())->path().extension(), ".sgf");
+}
+
+TEST_F(GameArchiveTest, RecordWithoutIndexLineGetsItOnTheNextSave) {
+  const FinishedGame game = SampleGame();
+  std::filesystem::create_directories(Games());
+  WriteFile(Games() / RecordFileName(game), GameRecordSgf(game));
+  utils::Result<SaveOutcome> saved = archive_.Save(game);
+  ASSERT_TRUE(saved.ok()) << saved.error().text;
+  EXPECT_EQ(*saved, SaveOutcome::kAlreadySaved);
+  ASSERT_EQ(archive_.List()->size(), 1u);
+  ASSERT_TRUE(archive_.Save(game).ok());
+  EXPECT_EQ(archive_.List()->size(), 1u);
+}
+
+TEST_F(GameArchiveTest, TornLastLineIsSkippedAndTheNextLineStaysWhole) {
+  const FinishedGame game = SampleGame();
+  ASSERT_TRUE(archive_.Save(game).ok());
+  const std::string whole = ReadFile(Games() / "index.jsonl");
+  WriteFile(Games() / "index.jsonl", whole + whole.substr(0, whole.size() / 2));
+  ASSERT_EQ(archive_.List()->size(), 1u);
+
+  FinishedGame next = SampleGame();
+  next.room = "9002";
+  ASSERT_TRUE(archive_.Save(next).ok());
+  utils::Result<std::vector<IndexEntry>> entries = archive_.List();
+  ASSERT_EQ(entries->size(), 2u) << ReadFile(Games() / "index.jsonl");
+  EXPECT_EQ((*entries)[0].room, "9002");
+}
+
+TEST_F(GameArchiveTest, UnwritableFolderIsAnErrorValue) {
+  WriteFile(dir_.path() / "plain-file", "not a folder");
+  GameArchive under_a_file(dir_.path() / "plain-file" / "games");
+  utils::Result<SaveOutcome> saved = under_a_file.Save(SampleGame());
+  ASSERT_FALSE(saved.ok());
+  EXPECT_NE(saved.error().text.find("plain-file/games"), std::string::npos) << saved.error().text;
+  EXPECT_EQ(saved.error().text.find('\n'), std::string::npos);
+}
+
+TEST_F(GameArchiveTest, ReadOnlyFolderIsAnErrorValue) {
+  std::filesystem::create_directories(Games());
+  ::chmod(Games().c_str(), 0555);
+  if (::access(Games().c_str(), W_OK) == 0) GTEST_SKIP() << "this user writes into any folder";
+  utils::Result<SaveOutcome> saved = archive_.Save(SampleGame());
+  ASSERT_FALSE(saved.ok());
+  EXPECT_NE(saved.error().text.find("Permission denied"), std::string::npos) << saved.error().text;
+}
+
+TEST_F(GameArchiveTest, OnlyIndexedRecordsAreRead) {
+  const FinishedGame game = SampleGame();
+  ASSERT_TRUE(archive_.Save(game).ok());
+  WriteFile(dir_.path() / "config.json", "{}");
+  WriteFile(Games() / "unlisted.sgf", "(;)");
+  utils::Result<std::string> record = archive_.RecordText(RecordFileName(game));
+  ASSERT_TRUE(record.ok()) << record.error().text;
+  EXPECT_EQ(*record, GameRecordSgf(game));
+  for (const char* name : {"../config.json", "unlisted.sgf", "index.jsonl", "", ".", "..",
+                           "/etc/passwd", "./20261215-203100-room-8812.sgf"}) {
+    EXPECT_FALSE(archive_.RecordText(name).ok()) << name;
+  }
+}
+
+TEST(RecordFileNameTest, RoomCharactersOutsideTheSafeSetBecomeUnderscores) {
+  FinishedGame game = SampleGame();
+  game.room = "../a b/ü-_9";
+  EXPECT_EQ(RecordFileName(game), "20261215-203100-room-___a_b___-_9.sgf");
+}
+
+}  // namespace
+}  // namespace orvex::archive

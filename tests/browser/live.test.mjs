@@ -1,0 +1,175 @@
+// The live view in headless Chromium against the real centre, whose status board a scripted game
+// feeds (tests/browser/live_host.cpp): the board, its updates, the finished games and their
+// records, as a person sees them.
+//
+// Environment: LIVE_HOST, the host program; SCREENSHOT, where to write a picture of the view.
+
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
+import { createInterface } from "node:readline";
+import { after, before, describe, it } from "node:test";
+import { chromium } from "playwright-core";
+
+const chromiumFlags = [
+  "--headless",
+  "--no-sandbox",
+  "--disable-gpu",
+  "--disable-background-networking",
+  "--disable-component-update",
+  "--disable-sync",
+  "--no-first-run",
+  "--disable-quic",
+];
+
+// Starts the host in `dir`; resolves with the process, its port and a function that sends one
+// command and resolves once the host has carried it out.
+function startHost(dir) {
+  const host = spawn(process.env.LIVE_HOST, [], { cwd: dir, stdio: ["pipe", "pipe", "inherit"] });
+  const lines = createInterface({ input: host.stdout });
+  const waiting = [];
+  lines.on("line", (line) => waiting.shift()?.(line));
+  const nextLine = () => new Promise((resolve) => waiting.push(resolve));
+  const command = async (text) => {
+    const answered = nextLine();
+    host.stdin.write(text + "\n");
+    assert.equal(await answered, "ok");
+  };
+  return new Promise((resolve, reject) => {
+    host.once("error", reject);
+    host.once("exit", (code) => reject(new Error(`live host exited with ${code}`)));
+    nextLine().then((line) => resolve({ host, port: Number(line), command }));
+  });
+}
+
+describe("live view", () => {
+  let dir;
+  let host;
+  let command;
+  let browser;
+  let page;
+  let origin;
+  const pageErrors = [];
+  const foreignRequests = [];
+
+  const stoneAt = (vertex) => page.locator(`#board .stone[data-vertex="${vertex}"]`);
+  const lastMoveMark = () => page.locator("#board .last-move");
+  const gameRows = () => page.locator("#games tbody tr");
+
+  before(async () => {
+    dir = mkdtempSync(join(tmpdir(), "orvex-live-"));
+    writeFileSync(join(dir, "config.json"), "{}");
+    let port;
+    ({ host, port, command } = await startHost(dir));
+    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumFlags });
+    const context = await browser.newContext({ viewport: { width: 1200, height: 900 },
+                                               acceptDownloads: true });
+    page = await context.newPage();
+    origin = `http://127.0.0.1:${port}`;
+    page.on("pageerror", (error) => pageErrors.push(error.message));
+    page.on("console", (message) => message.type() === "error" && pageErrors.push(message.text()));
+    page.on("request", (request) => {
+      if (!request.url().startsWith(origin + "/")) foreignRequests.push(request.url());
+    });
+    await page.goto(origin + "/");
+  });
+
+  after(async () => {
+    await browser?.close();
+    if (host) {
+      const ended = new Promise((resolve) => host.once("exit", resolve));
+      host.stdin.end();
+      await ended;
+    }
+    rmSync(dir, { recursive: true, force: true });
+  });
+
+  it("opens on the configuration and shows the live view on its tab", async () => {
+    assert.equal(await page.locator("#live-view").isHidden(), true);
+    await page.click("#live-tab");
+    await page.locator("#live-view").waitFor();
+    assert.equal(await page.locator("#config-view").isHidden(), true);
+    assert.equal(new URL(page.url()).hash, "#live");
+  });
+
+  it("draws the stones of the game in progress and marks the last move", async () => {
+    await page.locator("#board .stone").nth(4).waitFor();
+    assert.equal(await page.locator("#board .stone").count(), 5);
+    for (const [vertex, colour] of [["C7", "black"], ["G3", "white"], ["G7", "black"],
+                                    ["C3", "white"], ["E5", "black"]]) {
+      assert.match(await stoneAt(vertex).getAttribute("class"), new RegExp(colour), vertex);
+    }
+    assert.equal(await lastMoveMark().getAttribute("data-vertex"), "E5");
+    assert.equal(await page.locator("#last-move").textContent(), "E5");
+    assert.equal(await page.locator("#move-count").textContent(), "5");
+  });
+
+  it("shows the clocks, the link, the engine and the log", async () => {
+    assert.equal(await page.locator("#black-player .clock").textContent(), "8:32 · 3×");
+    assert.equal(await page.locator("#white-player .clock").textContent(), "0:47 · 1×");
+    assert.match(await page.locator("#black-player .name").textContent(), /orvex-bot \(Orvex\)/);
+    assert.match(await page.locator("#white-player").getAttribute("class"), /to-move/);
+    assert.match(await page.locator("#connection").textContent(), /Connected/);
+    assert.match(await page.locator("#connection").getAttribute("class"), /\bup\b/);
+    assert.equal(await page.locator("#engine-command").textContent(),
+                 "/usr/games/gnugo --mode gtp --level 1");
+    assert.match(await page.locator("#engine-process").textContent(), /pid 4242/);
+    assert.match(await page.locator("#place").textContent(), /Room 8812/);
+    assert.match(await page.locator("#live-log").textContent(), /move 5: black at \(4, 4\)/);
+  });
+
+  it("shows a new stone after the next move is published", async () => {
+    await command("move");
+    await stoneAt("E3").waitFor();
+    assert.match(await stoneAt("E3").getAttribute("class"), /white/);
+    await page.locator('#board .last-move[data-vertex="E3"]').waitFor();
+    assert.equal(await page.locator("#board .stone").count(), 6);
+    assert.match(await page.locator("#thinking").textContent(), /thinking for/);
+    await page.locator("#live-log", { hasText: "move 6: white at (4, 6)" }).waitFor();
+  });
+
+  it("lists the finished games from the index", async () => {
+    await gameRows().first().waitFor();
+    const cells = await gameRows().first().locator("td").allTextContents();
+    assert.deepEqual(cells.slice(1, 7), ["lee", "白 White", "W+4", "数子 Count", "2", "23 min 0 s"]);
+  });
+
+  it("leaves a screenshot of the live view in the build directory", async () => {
+    await page.screenshot({ path: process.env.SCREENSHOT, fullPage: true });
+    assert.ok(readFileSync(process.env.SCREENSHOT).length > 0);
+  });
+
+  it("adds a game to the list once it ends, and its record downloads", async () => {
+    await command("finish");
+    await page.locator("#games tbody tr", { hasText: "B+R" }).waitFor();
+    assert.equal(await gameRows().count(), 2);
+    const newest = gameRows().first();
+    assert.deepEqual((await newest.locator("td").allTextContents()).slice(1, 6),
+                     ["kim", "黑 Black", "B+R", "认输 Resignation", "6"]);
+    await page.locator("#no-game").waitFor();
+    assert.equal(await page.locator("#board .stone").count(), 0);
+
+    const saved = readdirSync(join(dir, "games")).filter((name) => name.includes("room-8812"));
+    assert.equal(saved.length, 1);
+    const [download] = await Promise.all([page.waitForEvent("download"),
+                                          newest.locator("a").click()]);
+    assert.equal(download.suggestedFilename(), saved[0]);
+    const record = readFileSync(await download.path(), "utf8");
+    assert.equal(record, readFileSync(join(dir, "games", saved[0]), "utf8"));
+    assert.match(record, /^\(;SZ\[9\]KM\[7\]HA\[0\].*PB\[orvex-bot\]PW\[kim\]RE\[B\+R\];B\[cc\]/);
+    assert.match(record, /;W\[eg\]\)$/);
+  });
+
+  it("goes back to the configuration on its tab", async () => {
+    await page.click("#config-tab");
+    await page.locator("#config-view").waitFor();
+    assert.equal(await page.locator("#live-view").isHidden(), true);
+  });
+
+  it("ran without script errors and fetched nothing from elsewhere", () => {
+    assert.deepEqual(pageErrors, []);
+    assert.deepEqual(foreignRequests, []);
+  });
+});

@@ -1,0 +1,164 @@
+// Serves the web centre for the browser test of the live view, with a status board fed a scripted
+// game instead of a play client. Works in its working directory (games are saved to ./games),
+// prints the port on a line of its own, then obeys one command per line of standard input and
+// answers each with "ok" once it is done:
+//   move    the next move of the script is played and published
+//   finish  the game ends by resignation: it is saved, counted and no longer published
+// It ends when its standard input closes.
+
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "archive/game_archive.h"
+#include "controller/web_server.h"
+#include "gtp/sgf/kifu.h"
+#include "status/log_feed.h"
+#include "status/status_board.h"
+#include "utils/config/config_store.h"
+#include "utils/log.h"
+
+namespace {
+
+using namespace orvex;
+using namespace std::chrono_literals;
+
+// A 9x9 game in which our engine plays black; the first five moves are on the board at start.
+const std::vector<sgf::Stone> kScript = {
+    {2, 2, sgf::B}, {6, 6, sgf::W}, {6, 2, sgf::B}, {2, 6, sgf::W},
+    {4, 4, sgf::B}, {4, 6, sgf::W}, {5, 5, sgf::B}, {3, 5, sgf::W},
+};
+constexpr size_t kMovesAtStart = 5;
+
+/// The scripted game and what it publishes.
+class ScriptedGame {
+ public:
+  ScriptedGame(status::StatusBoard& board, const archive::GameArchive& games)
+      : board_(board), games_(games), started_(std::chrono::system_clock::now() - 5min) {
+    kifu_.Size = 9;
+    kifu_.Komi = 7;
+    kifu_.Last();
+    for (size_t i = 0; i < kMovesAtStart; ++i) Play();
+  }
+
+  void Play() {
+    if (played_ == kScript.size()) return;
+    const sgf::Stone move = kScript[played_++];
+    kifu_.Play(move);
+    utils::Logf("move {}: {} at ({}, {})", played_, move.C == sgf::B ? "black" : "white", move.X,
+                move.Y);
+    board_.RecordThinking(1.2s);
+    board_.PublishGame(State());
+  }
+
+  void Finish() {
+    archive::FinishedGame game{
+        .room = "8812",
+        .started = started_,
+        .ended = std::chrono::system_clock::now(),
+        .board_size = kifu_.Size,
+        .komi = kifu_.Komi,
+        .handicap_stones = {},
+        .black_name = "orvex-bot",
+        .white_name = "kim",
+        .own_colour = sgf::B,
+        .result = "B+R",
+        .ending = archive::Ending::kResignation,
+        .moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)},
+    };
+    if (auto saved = games_.Save(game); !saved.ok()) utils::Log("save:", saved.error().text);
+    board_.CountFinishedGame(true, game.ending);
+    board_.PublishGame(std::nullopt);
+    board_.PublishPlace({.in_room = false, .room = ""});
+    utils::Log("game 8812 over: B+R");
+  }
+
+ private:
+  status::GameState State() const {
+    status::GameState state;
+    state.room = "8812";
+    state.own_colour = sgf::B;
+    state.black_name = "orvex-bot";
+    state.white_name = "kim";
+    state.board_size = kifu_.Size;
+    state.komi = kifu_.Komi;
+    state.moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)};
+    state.position = status::BoardRows(kifu_.CurPos);
+    state.to_move = kifu_.CurColor;
+    state.black_clock = {.seconds_left = 512, .periods_left = 3};
+    state.white_clock = {.seconds_left = 47.5, .periods_left = 1};
+    state.engine_thinking_since =
+        kifu_.CurColor == sgf::B ? std::optional(std::chrono::system_clock::now()) : std::nullopt;
+    return state;
+  }
+
+  status::StatusBoard& board_;
+  const archive::GameArchive& games_;
+  const std::chrono::system_clock::time_point started_;
+  sgf::Kifu kifu_;
+  size_t played_ = 0;
+};
+
+// A finished game already in the list when the page opens.
+void SaveEarlierGame(const archive::GameArchive& games) {
+  const auto started = std::chrono::system_clock::now() - 2h;
+  archive::FinishedGame game{.room = "8790",
+                             .started = started,
+                             .ended = started + 23min,
+                             .board_size = 9,
+                             .komi = 7,
+                             .handicap_stones = {},
+                             .black_name = "lee",
+                             .white_name = "orvex-bot",
+                             .own_colour = sgf::W,
+                             .result = "W+4",
+                             .ending = archive::Ending::kCount,
+                             .moves = {{4, 4, sgf::B}, {2, 2, sgf::W}}};
+  (void)games.Save(game);
+}
+
+void PublishSurroundings(status::StatusBoard& board) {
+  const auto now = std::chrono::system_clock::now();
+  board.PublishConnection({.connected = true, .since = now - 6min, .reconnects = 1});
+  board.PublishAccount({.name = "orvex-bot", .mode = "match"});
+  board.PublishPlace({.in_room = true, .room = "8812"});
+  board.PublishEngine({.command_line = "/usr/games/gnugo --mode gtp --level 1",
+                       .pid = 4242,
+                       .started = now - 6min,
+                       .restarts = 0,
+                       .deadlines_missed = 0,
+                       .last_answer = now - 3s});
+}
+
+}  // namespace
+
+int main() {
+  config::ConfigStore config;
+  if (utils::Status loaded = config.Reload(); !loaded.ok()) {
+    std::cerr << "live_host: " << loaded.error().text << "\n";
+    return 1;
+  }
+  status::StatusBoard board;
+  status::LogFeed log_feed(utils::LogChannel(), board);
+  const archive::GameArchive games("games");
+  SaveEarlierGame(games);
+  PublishSurroundings(board);
+  ScriptedGame game(board, games);
+
+  controller::WebServerOptions options;
+  options.port = 0;
+  options.handlers.login_url = "http://127.0.0.1:1/unused";
+  user::Session session;
+  auto centre = controller::WebServer::Start({config, session, board, games}, std::move(options));
+  if (!centre.ok()) {
+    std::cerr << "live_host: " << centre.error().text << "\n";
+    return 1;
+  }
+  std::cout << (*centre)->Port() << std::endl;
+  for (std::string command; std::getline(std::cin, command);) {
+    if (command == "move") game.Play();
+    if (command == "finish") game.Finish();
+    std::cout << "ok" << std::endl;
+  }
+  return 0;
+}

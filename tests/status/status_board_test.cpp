@@ -1,0 +1,187 @@
+#include "status/status_board.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "gtp/sgf/kifu.h"
+#include "status/log_feed.h"
+#include "status/status_json.h"
+#include "utils/json_text.h"
+
+namespace orvex::status {
+namespace {
+
+using namespace std::chrono_literals;
+
+const TimePoint kStart = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + 20h;
+
+utils::Json Document(const StatusBoard& board, TimePoint now) {
+  utils::Result<utils::Json> parsed = utils::ParseDynamic(StatusJson(board.Read(), now));
+  EXPECT_TRUE(parsed.ok());
+  return parsed.ok() ? *parsed : utils::Json();
+}
+
+// A game on 5x5 after `moves` moves of a fixed sequence, as the play client would publish it.
+GameState GameAfter(size_t moves) {
+  static const sgf::Stone kSequence[] = {{2, 2, sgf::B},   {1, 1, sgf::W}, {3, 1, sgf::B},
+                                         {-1, -1, sgf::W}, {1, 3, sgf::B}, {3, 3, sgf::W}};
+  sgf::Kifu kifu;
+  kifu.Size = 5;
+  kifu.Last();
+  GameState game;
+  game.room = "41";
+  game.own_colour = sgf::W;
+  game.black_name = "kim";
+  game.white_name = "orvex-bot";
+  game.board_size = 5;
+  game.komi = 6.5;
+  for (size_t i = 0; i < moves; ++i) {
+    EXPECT_TRUE(kifu.Play(kSequence[i]));
+    game.moves.push_back(kSequence[i]);
+  }
+  game.position = BoardRows(kifu.CurPos);
+  game.to_move = kifu.CurColor;
+  return game;
+}
+
+TEST(StatusBoardTest, FreshBoardShowsNothingGoingOn) {
+  StatusBoard board(kStart);
+  EXPECT_EQ(StatusJson(board.Read(), kStart + 1500ms),
+            R"({"now":"2026-12-15T20:00:01.500Z","started":"2026-12-15T20:00:00.000Z",)"
+            R"("connection":{"connected":false,"since":null,"reconnects":0},)"
+            R"("account":{"name":"","mode":""},"place":{"where":"lobby","room":""},"game":null,)"
+            R"("engine":{"command_line":"","pid":0,"started":null,"restarts":0,)"
+            R"("deadlines_missed":0,"last_answer":null},)"
+            R"("counters":{"games":0,"wins":0,"losses":0,"resign":0,"count":0,"time":0,"left":0,)"
+            R"("disconnects":0},"log":[]})");
+}
+
+TEST(StatusBoardTest, GameShowsPositionLastMoveClocksAndThinkingTime) {
+  StatusBoard board(kStart);
+  GameState game = GameAfter(3);
+  game.white_clock = {.seconds_left = 61.5, .periods_left = 3};
+  game.engine_thinking_since = kStart + 10s;
+  board.PublishGame(game);
+  board.PublishPlace({.in_room = true, .room = "41"});
+
+  const utils::Json document = Document(board, kStart + 12500ms);
+  const utils::Json& shown = document["game"];
+  EXPECT_EQ(shown["position"],
+            utils::Json::parse(R"([".....", ".W.B.", "..B..", ".....", "....."])"));
+  EXPECT_EQ(shown["last_move"], utils::Json::parse(R"({"colour":"B","x":3,"y":1,"vertex":"D4"})"));
+  EXPECT_EQ(shown["moves"].size(), 3u);
+  EXPECT_EQ(shown["to_move"], "W");
+  EXPECT_EQ(shown["colour"], "W");
+  EXPECT_EQ(shown["clocks"]["white"],
+            utils::Json::parse(R"({"seconds_left":61.5,"periods_left":3})"));
+  EXPECT_EQ(shown["engine_thinking_since"], "2026-12-15T20:00:10.000Z");
+  EXPECT_EQ(shown["engine_thinking_seconds"], 2.5);
+  EXPECT_EQ(document["place"], utils::Json::parse(R"({"where":"room","room":"41"})"));
+}
+
+TEST(StatusBoardTest, PassIsShownAsPassAndNoGameAsNull) {
+  StatusBoard board(kStart);
+  board.PublishGame(GameAfter(4));
+  EXPECT_EQ(Document(board, kStart)["game"]["last_move"]["vertex"], "pass");
+  board.PublishGame(std::nullopt);
+  EXPECT_TRUE(Document(board, kStart)["game"].is_null());
+}
+
+TEST(StatusBoardTest, CountersAddUpByOutcomeAndEnding) {
+  StatusBoard board(kStart);
+  board.CountFinishedGame(true, archive::Ending::kResignation);
+  board.CountFinishedGame(false, archive::Ending::kTime);
+  board.CountFinishedGame(true, archive::Ending::kCount);
+  board.CountFinishedGame(true, archive::Ending::kResignation);
+  board.CountDisconnect();
+  EXPECT_EQ(Document(board, kStart)["counters"],
+            utils::Json::parse(R"({"games":4,"wins":3,"losses":1,"resign":2,"count":1,"time":1,)"
+                               R"("left":0,"disconnects":1})"));
+}
+
+TEST(StatusBoardTest, LogKeepsTheLastLinesInOrder) {
+  StatusBoard board(kStart);
+  for (int i = 0; i < 150; ++i) board.AppendLog(fmt::format("entry {}\n", i));
+  board.AppendLog("first of two\nsecond of two\n");
+  for (int i = 150; i < 249; ++i) board.AppendLog(fmt::format("entry {}", i));
+  const std::deque<std::string> log = board.Read().log;
+  ASSERT_EQ(log.size(), StatusBoard::kLogLines);
+  EXPECT_EQ(log.front(), "entry 51");
+  EXPECT_EQ(log[98], "entry 149");
+  EXPECT_EQ(log[99], "first of two");
+  EXPECT_EQ(log[100], "second of two");
+  EXPECT_EQ(log.back(), "entry 248");
+}
+
+TEST(LogFeedTest, FeedsTheBoardWhileTheOutputStaysTheSame) {
+  int pipe_ends[2];
+  ASSERT_EQ(::pipe(pipe_ends), 0);
+  utils::OutputChannel channel(pipe_ends[1]);
+  StatusBoard board(kStart);
+  channel.Write("before\n");
+  {
+    LogFeed feed(channel, board);
+    channel.Write("during one\nand two\n");
+  }
+  channel.Write("after\n");
+  ::close(pipe_ends[1]);
+  std::string written;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) > 0;) written.append(buffer, n);
+  ::close(pipe_ends[0]);
+  EXPECT_EQ(written, "before\nduring one\nand two\nafter\n");
+  EXPECT_EQ(board.Read().log, (std::deque<std::string>{"during one", "and two"}));
+}
+
+// Every reading must be one published state: the stones on the board match the moves listed.
+TEST(StatusBoardTest, ConcurrentPublishersAndReadersSeeWholeSnapshots) {
+  StatusBoard board(kStart);
+  std::atomic<bool> publishing = true;
+  std::atomic<int> torn = 0;
+  std::atomic<int> readings = 0;
+  {
+    std::vector<std::jthread> threads;
+    for (int reader = 0; reader < 2; ++reader) {
+      threads.emplace_back([&] {
+        while (publishing || readings < 10) {
+          const utils::Json game = Document(board, kStart)["game"];
+          ++readings;
+          if (game.is_null()) continue;
+          size_t stones = 0;
+          for (const auto& row : game["position"]) {
+            stones +=
+                std::ranges::count_if(row.get<std::string>(), [](char c) { return c != '.'; });
+          }
+          size_t placed = 0;
+          for (const auto& move : game["moves"]) placed += move["vertex"] != "pass";
+          if (stones != placed) ++torn;
+        }
+      });
+    }
+    std::vector<std::jthread> publishers;
+    for (int publisher = 0; publisher < 3; ++publisher) {
+      publishers.emplace_back([&board, publisher] {
+        for (int round = 0; round < 300; ++round) {
+          board.PublishGame(GameAfter(static_cast<size_t>((round + publisher) % 7)));
+          board.CountFinishedGame(round % 2 == 0, archive::Ending::kCount);
+          board.RecordThinking(0.3s);
+          board.AppendLog("line");
+        }
+      });
+    }
+    publishers.clear();
+    publishing = false;
+  }
+  EXPECT_EQ(torn, 0);
+  const Snapshot last = board.Read();
+  EXPECT_EQ(last.counters.games, 900);
+  EXPECT_EQ(last.counters.wins, 450);
+  EXPECT_EQ(last.thinking.Count(), 900);
+  EXPECT_EQ(last.log.size(), StatusBoard::kLogLines);
+}
+
+}  // namespace
+}  // namespace orvex::status

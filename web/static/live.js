@@ -1,0 +1,275 @@
+"use strict";
+
+// The live view: switches between the configuration and the live tab, and while the live tab is
+// shown polls /status every 500 ms to draw the board, the clocks, the link and engine state and
+// the recent log, and reads /games for the finished games. Plain script, no build step.
+
+const svgNamespace = "http://www.w3.org/2000/svg";
+const pollInterval = 500;
+const columnLetters = "ABCDEFGHJKLMNOPQRSTUVWXYZ";
+const endingNames = {
+  resign: "认输 Resignation",
+  count: "数子 Count",
+  time: "超时 Time",
+  left: "对手离开 Opponent left",
+};
+
+let liveShown = false;
+let pollTimer = null;
+// Each showing of the live tab starts one polling loop; a loop of an earlier showing stops.
+let pollRound = 0;
+let drawnBoard = "";
+let listedGames = -1;
+
+function byId(id) {
+  return document.getElementById(id);
+}
+
+function setText(id, text) {
+  byId(id).textContent = text;
+}
+
+// ---- Tabs -------------------------------------------------------------------------------------
+
+function showView(live) {
+  liveShown = live;
+  byId("config-view").hidden = live;
+  byId("config-intro").hidden = live;
+  byId("live-view").hidden = !live;
+  byId("config-tab").setAttribute("aria-selected", String(!live));
+  byId("live-tab").setAttribute("aria-selected", String(live));
+  if (location.hash !== (live ? "#live" : "")) {
+    history.replaceState(null, "", live ? "#live" : location.pathname);
+  }
+  clearTimeout(pollTimer);
+  pollRound++;
+  if (live) poll(pollRound);
+}
+
+// ---- Text forms -------------------------------------------------------------------------------
+
+function clockText(clock) {
+  const seconds = Math.max(0, Math.floor(clock.seconds_left));
+  const minutes = Math.floor(seconds / 60);
+  const text = minutes + ":" + String(seconds % 60).padStart(2, "0");
+  return clock.periods_left > 0 ? text + " · " + clock.periods_left + "×" : text;
+}
+
+function durationText(seconds) {
+  const whole = Math.max(0, Math.round(seconds));
+  if (whole < 60) return whole + " s";
+  const minutes = Math.floor(whole / 60);
+  if (minutes < 60) return minutes + " min " + (whole % 60) + " s";
+  return Math.floor(minutes / 60) + " h " + (minutes % 60) + " min";
+}
+
+function localTime(utc) {
+  return utc ? new Date(utc).toLocaleString() : "—";
+}
+
+function secondsBetween(from, to) {
+  return (new Date(to) - new Date(from)) / 1000;
+}
+
+// ---- Board ------------------------------------------------------------------------------------
+
+function svgElement(name, attributes) {
+  const element = document.createElementNS(svgNamespace, name);
+  for (const [key, value] of Object.entries(attributes)) element.setAttribute(key, value);
+  return element;
+}
+
+function starPoints(size) {
+  if (size < 7) return [];
+  const edge = size < 13 ? 2 : 3;
+  const far = size - 1 - edge;
+  const middle = (size - 1) / 2;
+  const points = [[edge, edge], [far, edge], [edge, far], [far, far]];
+  if (size % 2 === 1) points.push([middle, middle]);
+  if (size % 2 === 1 && size >= 13) {
+    points.push([middle, edge], [middle, far], [edge, middle], [far, middle]);
+  }
+  return points;
+}
+
+function vertexName(x, y, size) {
+  return columnLetters[x] + (size - y);
+}
+
+// Draws the grid, coordinates, stones and the mark of the last move; one unit per line gap.
+function drawBoard(game) {
+  const size = game.board_size;
+  const svg = byId("board");
+  const margin = 1.1;
+  const extent = size - 1 + 2 * margin;
+  svg.setAttribute("viewBox", `${-margin} ${-margin} ${extent} ${extent}`);
+  const parts = [svgElement("rect", {
+    x: -margin, y: -margin, width: extent, height: extent, rx: 0.25, class: "wood",
+  })];
+  for (let i = 0; i < size; i++) {
+    parts.push(svgElement("line", {x1: 0, y1: i, x2: size - 1, y2: i, class: "grid"}));
+    parts.push(svgElement("line", {x1: i, y1: 0, x2: i, y2: size - 1, class: "grid"}));
+    const column = svgElement("text", {x: i, y: size - 1 + 0.75, class: "coordinate"});
+    column.textContent = columnLetters[i];
+    const row = svgElement("text", {x: -0.75, y: i, class: "coordinate"});
+    row.textContent = String(size - i);
+    parts.push(column, row);
+  }
+  for (const [x, y] of starPoints(size)) {
+    parts.push(svgElement("circle", {cx: x, cy: y, r: 0.1, class: "star"}));
+  }
+  game.position.forEach((row, y) => {
+    Array.from(row).forEach((point, x) => {
+      if (point === ".") return;
+      parts.push(svgElement("circle", {
+        cx: x, cy: y, r: 0.47,
+        class: "stone " + (point === "B" ? "black" : "white"),
+        "data-vertex": vertexName(x, y, size),
+      }));
+    });
+  });
+  const last = game.last_move;
+  if (last && last.x >= 0 && last.y >= 0) {
+    parts.push(svgElement("circle", {
+      cx: last.x, cy: last.y, r: 0.2,
+      class: "last-move " + (last.colour === "B" ? "on-black" : "on-white"),
+      "data-vertex": last.vertex,
+    }));
+  }
+  svg.replaceChildren(...parts);
+}
+
+// ---- Panels -----------------------------------------------------------------------------------
+
+function showGame(game, now) {
+  byId("board").classList.toggle("empty", !game);
+  byId("no-game").hidden = Boolean(game);
+  if (!game) {
+    if (drawnBoard !== "") byId("board").replaceChildren();
+    drawnBoard = "";
+    setText("game-room", "");
+    for (const id of ["move-count", "last-move", "komi", "thinking"]) setText(id, "—");
+    for (const colour of ["black", "white"]) {
+      const player = byId(colour + "-player");
+      player.querySelector(".name").textContent = "—";
+      player.querySelector(".clock").textContent = "—";
+      player.classList.remove("to-move");
+    }
+    return;
+  }
+  const boardKey = JSON.stringify([game.board_size, game.position, game.last_move]);
+  if (boardKey !== drawnBoard) {
+    drawBoard(game);
+    drawnBoard = boardKey;
+  }
+  setText("game-room", "房间 Room " + game.room);
+  for (const colour of ["black", "white"]) {
+    const player = byId(colour + "-player");
+    const ours = game.colour === colour[0].toUpperCase();
+    player.querySelector(".name").textContent = game[colour] + (ours ? " (Orvex)" : "");
+    player.querySelector(".clock").textContent = clockText(game.clocks[colour]);
+    player.classList.toggle("to-move", game.to_move === colour[0].toUpperCase());
+  }
+  setText("move-count", String(game.moves.length));
+  setText("last-move", game.last_move ? game.last_move.vertex : "—");
+  setText("komi", String(game.komi));
+  setText("thinking", game.engine_thinking_since
+    ? "思考中 thinking for " + durationText(secondsBetween(game.engine_thinking_since, now))
+    : "等待对手 waiting for the opponent");
+}
+
+function showSurroundings(status) {
+  const connection = status.connection;
+  const state = byId("connection");
+  state.className = "state " + (connection.connected ? "up" : "down");
+  state.textContent = (connection.connected ? "已连接 Connected" : "未连接 Disconnected") +
+    (connection.since ? " · " + durationText(secondsBetween(connection.since, status.now)) : "") +
+    " · 重连 reconnects " + connection.reconnects;
+  setText("account-state", status.account.name
+    ? status.account.name + " · " + status.account.mode : "—");
+  setText("place", status.place.where === "room"
+    ? "房间 Room " + status.place.room : "大厅 Lobby");
+  const engine = status.engine;
+  setText("engine-command", engine.command_line || "—");
+  setText("engine-process", engine.pid
+    ? "pid " + engine.pid + " · 重启 restarts " + engine.restarts + " · 超时 deadlines missed " +
+      engine.deadlines_missed + (engine.last_answer
+        ? " · 上次回答 answered " + durationText(secondsBetween(engine.last_answer, status.now)) +
+          " ago" : "")
+    : "未启动 Not running");
+  const counters = status.counters;
+  setText("counters", `${counters.games} 局 games · ${counters.wins} 胜 won · ` +
+    `${counters.losses} 负 lost · 断线 disconnects ${counters.disconnects}`);
+}
+
+function showLog(lines) {
+  const log = byId("live-log");
+  const atBottom = log.scrollTop + log.clientHeight >= log.scrollHeight - 4;
+  const text = lines.join("\n");
+  if (log.textContent === text) return;
+  log.textContent = text;
+  if (atBottom) log.scrollTop = log.scrollHeight;
+}
+
+function gameRow(entry) {
+  const row = document.createElement("tr");
+  const cells = [
+    localTime(entry.date),
+    entry.opponent,
+    entry.colour === "B" ? "黑 Black" : "白 White",
+    entry.result,
+    endingNames[entry.ended] || entry.ended,
+    String(entry.moves),
+    durationText(entry.seconds),
+  ];
+  for (const text of cells) {
+    const cell = document.createElement("td");
+    cell.textContent = text;
+    row.append(cell);
+  }
+  const link = document.createElement("a");
+  link.href = "/games/" + encodeURIComponent(entry.file);
+  link.download = entry.file;
+  link.textContent = "下载 SGF";
+  link.title = entry.file;
+  const cell = document.createElement("td");
+  cell.append(link);
+  row.append(cell);
+  return row;
+}
+
+async function showGames() {
+  const response = await fetch("/games", {cache: "no-store"});
+  if (!response.ok) throw new Error("HTTP " + response.status);
+  const entries = await response.json();
+  byId("games").querySelector("tbody").replaceChildren(...entries.map(gameRow));
+  byId("no-games").hidden = entries.length > 0;
+}
+
+// ---- Polling ----------------------------------------------------------------------------------
+
+async function poll(round) {
+  try {
+    const response = await fetch("/status", {cache: "no-store"});
+    if (!response.ok) throw new Error("HTTP " + response.status);
+    const status = await response.json();
+    showGame(status.game, status.now);
+    showSurroundings(status);
+    showLog(status.log);
+    if (status.counters.games !== listedGames) {
+      await showGames();
+      listedGames = status.counters.games;
+    }
+    byId("live-status").hidden = true;
+  } catch (error) {
+    const notice = byId("live-status");
+    notice.hidden = false;
+    notice.className = "notice error";
+    notice.textContent = "无法读取状态 · Cannot read the status: " + error.message;
+  }
+  if (liveShown && round === pollRound) pollTimer = setTimeout(() => poll(round), pollInterval);
+}
+
+byId("config-tab").addEventListener("click", () => showView(false));
+byId("live-tab").addEventListener("click", () => showView(true));
+showView(location.hash === "#live");
