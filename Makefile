@@ -9,7 +9,10 @@ TEST_FUZZ_SECONDS ?= 20
 # `make fuzz FUZZ_TARGETS="sgf config"` runs only those targets.
 FUZZ_TARGETS ?=
 
-.PHONY: deps build test release package clean demo fuzz
+# Minutes of play in `make soak`, the soak test's long form.
+MINUTES ?= 60
+
+.PHONY: deps build test release package clean demo fuzz soak
 
 deps:
 	scripts/install-deps.sh
@@ -33,6 +36,13 @@ fuzz: deps
 # Two engines play one game through the bundled platform simulator; the script builds first.
 demo:
 	PRESET=$(PRESET) scripts/demo.sh
+
+# Two instances play each other for MINUTES with dropped links and killed engines, on the debug
+# build; prints what it measured and fails when a threshold is crossed.
+soak: deps
+	cmake --preset dev
+	cmake --build --preset dev --target orvex
+	node tests/soak/soak.js --minutes $(MINUTES)
 
 release:
 	$(MAKE) build PRESET=release

@@ -6,7 +6,7 @@
 #include "archive/game_archive.h"
 #include "cli/app.h"
 #include "controller/web_server.h"
-#include "rtgame/game.h"
+#include "rtgame/play_client.h"
 #include "status/log_feed.h"
 #include "status/status_board.h"
 #include "user/user.h"

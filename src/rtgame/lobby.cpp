@@ -1,8 +1,13 @@
-// Rooms, the lobby's modes (matching and invitations) and the invitation filter.
+// Rooms, the lobby's modes (matching and invitations), the invitation filter and the account's
+// list of games.
+
+#include "rtgame/lobby.h"
+
+#include <fmt/format.h>
 
 #include <cmath>
+#include <optional>
 
-#include "rtgame/game.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 
@@ -41,13 +46,62 @@ std::optional<std::string> RefusalReason(const utils::InfoMap& detail,
 
 }  // namespace
 
-void Game::EntryRoom(const std::string& room) {
-  utils::Log("entring room,Room Id：", room);
-  SetRoom(room);
-  _sendData("entry_room");
+Lobby::Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
+             const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info)
+    : rt_url_(std::move(rt_url)),
+      my_list_(std::move(my_list)),
+      config_(config),
+      session_(session),
+      link_(link),
+      pauses_(pauses),
+      user_info_(user_info) {}
+
+Lobby::~Lobby() = default;
+
+void Lobby::OnUserInfo(const utils::Message& payload) {
+  user_info_.BatchSet(payload);
+  isLogin_ = true;
+  utils::Log("The successful connection of the instant game server，your name is:" +
+             user_info_.GetString("user_name"));
+  EntryRoom(link_.Room());
 }
 
-void Game::SwitchMode() {
+void Lobby::OnLobbyInit() {
+  worker_.Post([this] {
+    GetMyGames();
+    SwitchMode();
+  });
+}
+
+void Lobby::OnNotice(const socketio::Texts& payload) {
+  auto text = [&payload](const std::string& key) {
+    auto found = payload.find(key);
+    return found == payload.end() ? std::string() : found->second;
+  };
+  if (text("type") != "invite") return;
+  const std::string id = text("invite_id");
+  if (link_.Room() == "0") {
+    AcceptInvite(id);
+  } else if (!autoAccept_) {
+    RefuseInvite(id);
+  }
+}
+
+void Lobby::OnWaiting(const utils::Message& payload) {
+  auto room = payload.find("room");
+  if (room == payload.end() || !room->is_number()) return;
+  utils::InfoMap number;
+  number.Set("room", *room);
+  EntryRoom(std::to_string(number.GetInt("room")));
+}
+
+void Lobby::EntryRoom(const std::string& room) {
+  utils::Log("entring room,Room Id：", room);
+  link_.SetRoom(room);
+  link_.EmitWithEnvelope("entry_room");
+}
+
+void Lobby::SwitchMode() {
   const config::GameConfig rules = config_.Snapshot().Game;
   if (rules.Flag == 1) {
     matchKey_ = rules.MatchKey;
@@ -61,7 +115,7 @@ void Game::SwitchMode() {
   }
 }
 
-void Game::Accept() {
+void Lobby::Accept() {
   utils::Log("Open automatically accept the invitation");
   autoMatch_ = false;
   autoAccept_ = true;
@@ -69,34 +123,32 @@ void Game::Accept() {
 
 // One matching loop serves the play client for its whole life: every later call only turns
 // matching on again, so coming back to the lobby never multiplies the "match" events.
-void Game::Match() {
+void Lobby::Match() {
   utils::Log("Automatic starting matching");
   autoMatch_ = true;
   autoAccept_ = false;
-  std::call_once(matching_started_, [this] {
-    matcher_ = std::jthread([this](std::stop_token stop) { RunMatching(stop); });
-  });
+  std::call_once(matching_started_, [this] { matcher_ = std::jthread([this] { RunMatching(); }); });
 }
 
-void Game::RunMatching(std::stop_token stop) {
-  while (!stop.stop_requested()) {
-    if (Room() == "0" && isLogin_ && autoMatch_) {
+void Lobby::RunMatching() {
+  do {
+    if (link_.Room() == "0" && isLogin_ && autoMatch_) {
       utils::Print("send matching\n");
-      _sendData("match", {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
+      link_.EmitWithEnvelope("match",
+                             {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
     }
-    if (!Pause(kMatchSeconds)) return;
-  }
+  } while (pauses_.Pause(kMatchSeconds));
 }
 
-utils::Result<std::unique_ptr<utils::InfoMap>> Game::InviteDetail(const std::string& id) {
-  auto response = httpclient::Get(options_.endpoints.rt_url + "/get_rule/" + id);
+utils::Result<std::unique_ptr<utils::InfoMap>> Lobby::InviteDetail(const std::string& id) {
+  auto response = httpclient::Get(rt_url_ + "/get_rule/" + id);
   if (!response) return response.error();
   auto detail = std::make_unique<utils::InfoMap>();
   if (response->Result.is_object()) detail->BatchSet(response->Result);
   return detail;
 }
 
-void Game::AcceptInvite(const std::string& id) {
+void Lobby::AcceptInvite(const std::string& id) {
   auto detail = InviteDetail(id);
   if (!detail) {
     // Without its detail an invitation cannot be judged; refusing it answers the inviter.
@@ -110,12 +162,43 @@ void Game::AcceptInvite(const std::string& id) {
     return;
   }
   utils::Log("Automatic accept invite,invite Id:", id);
-  _sendData("invite", {{"rule_id", id}});
+  link_.EmitWithEnvelope("invite", {{"rule_id", id}});
 }
 
-void Game::RefuseInvite(const std::string& id) {
+void Lobby::RefuseInvite(const std::string& id) {
   utils::Log("Automatic refusal invite,invite Id:", id);
-  _sendData("refuse_invite", {{"rule_id", id}});
+  link_.EmitWithEnvelope("refuse_invite", {{"rule_id", id}});
+}
+
+void Lobby::GetMyGames() {
+  while (link_.Room() == "0" && link_.HasConnected()) {
+    utils::Log("waiting for a game");
+    const std::string url =
+        fmt::format(fmt::runtime(my_list_), Link::kHall, user_info_.GetString("user_id"));
+    auto response = httpclient::Get(url);
+    if (!response) {
+      if (!pauses_.Pause(1)) return;
+      continue;
+    }
+    if (!response->Result.is_array()) return;
+    for (const utils::Json& entry : response->Result) {
+      if (!entry.is_object()) continue;
+      utils::InfoMap game;
+      game.BatchSet(entry);
+      const int64_t status = game.GetInt("status");
+      if (status == 3) {
+        DeleteMyGame(game.GetString("id"));
+      } else if (status <= 2) {
+        EntryRoom(game.GetString("id"));
+        return;
+      }
+    }
+    return;
+  }
+}
+
+void Lobby::DeleteMyGame(const std::string& id) {
+  link_.EmitWithEnvelope("del_my_game", {{"room", id}});
 }
 
 }  // namespace orvex::rtgame

@@ -4,7 +4,6 @@
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const h = require('./harness');
 
 const ACCOUNTS = {epsilon: 'epsilon-pw', zeta: 'zeta-pw'};
@@ -12,19 +11,7 @@ const KILL_AFTER_MOVES = 10;
 
 /** The engine processes orvex started: its GNU Go children, with their states. */
 function engineChildren(pid) {
-  const children = fs.readdirSync(`/proc/${pid}/task`).flatMap((task) =>
-    fs.readFileSync(`/proc/${pid}/task/${task}/children`, 'utf8').split(' ').filter(Boolean));
-  return children.map(Number).flatMap((child) => {
-    try {
-      const stat = fs.readFileSync(`/proc/${child}/stat`, 'utf8');
-      const cmdline = fs.readFileSync(`/proc/${child}/cmdline`, 'utf8');
-      // The state follows the parenthesised command name: "pid (comm) S ...".
-      const state = stat.slice(stat.lastIndexOf(')') + 2).split(' ')[0];
-      return /gnugo/.test(cmdline) || /gnugo/.test(stat) ? [{pid: child, state}] : [];
-    } catch {
-      return []; // ended meanwhile
-    }
-  });
+  return h.childProcesses(pid).filter((child) => child.command === 'gnugo');
 }
 
 test('an engine killed mid-game is restarted and the game goes on', async (t) => {

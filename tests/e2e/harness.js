@@ -260,11 +260,11 @@ class Harness {
 }
 
 /**
- * Runs one scenario with a fresh harness: the processes are always stopped and reaped; on
- * failure the logs' last lines are printed and the log directory is kept. The time it took and
- * the scenario's notes (moves played, ...) are reported as test diagnostics.
+ * Runs `body` with a fresh harness: the processes are always stopped and reaped; on failure the
+ * logs' last lines are printed and the log directory is kept. The time it took and the notes
+ * (moves played, ...) are handed to `report`, one line each.
  */
-async function runScenario(t, name, body) {
+async function runHarness(name, body, report) {
   const harness = new Harness(name);
   const started = Date.now();
   try {
@@ -275,10 +275,36 @@ async function runScenario(t, name, body) {
     throw error;
   } finally {
     await harness.stop();
-    t.diagnostic(`${name} took ${((Date.now() - started) / 1000).toFixed(1)} s`);
-    for (const line of harness.notes) t.diagnostic(line);
+    report(`${name} took ${((Date.now() - started) / 1000).toFixed(1)} s`);
+    for (const line of harness.notes) report(line);
   }
   fs.rmSync(harness.dir, {recursive: true, force: true});
+}
+
+/** Runs one scenario of Node's test runner with `runHarness`, reporting as test diagnostics. */
+async function runScenario(t, name, body) {
+  await runHarness(name, body, (line) => t.diagnostic(line));
+}
+
+// ---- Looking at processes ---------------------------------------------------------------------
+
+/**
+ * The processes whose parent is `pid`, as {pid, command, state} ("Z" for a zombie), read from
+ * /proc/<pid>/stat.
+ */
+function childProcesses(pid) {
+  return fs.readdirSync('/proc').filter((entry) => /^\d+$/.test(entry)).flatMap((entry) => {
+    let stat;
+    try {
+      stat = fs.readFileSync(`/proc/${entry}/stat`, 'utf8');
+    } catch {
+      return []; // ended meanwhile
+    }
+    // "pid (command) state ppid ...": the command may hold spaces and parentheses.
+    const command = stat.slice(stat.indexOf('(') + 1, stat.lastIndexOf(')'));
+    const [state, ppid] = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return Number(ppid) === pid ? [{pid: Number(entry), command, state}] : [];
+  });
 }
 
 // ---- Reading what the simulator recorded ----------------------------------------------------
@@ -357,6 +383,6 @@ async function checkBackToLobby(name, room) {
 }
 
 module.exports = {
-  admin, runScenario, received, sent, playerNames, checkCountedGame, checkNoRefusals,
-  checkBackToLobby,
+  admin, runHarness, runScenario, childProcesses, received, sent, playerNames, checkCountedGame,
+  checkNoRefusals, checkBackToLobby,
 };

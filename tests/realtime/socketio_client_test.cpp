@@ -200,6 +200,32 @@ TEST_F(SocketIoClientTest, DropsEventsThatDoNotFitAndNeverAnswersAcknowledgement
   EXPECT_THAT(server_->Frames(conn), IsEmpty());
 }
 
+TEST_F(SocketIoClientTest, HandlersInOrderSeeABurstOfEventsInTheOrderItArrived) {
+  auto client = Dial();
+  ASSERT_NE(client, nullptr);
+  for (std::string event : {"update_game", "move"}) {
+    client->OnMessageInOrder(event, [this, event](std::stop_token, const utils::Message& message) {
+      events_.Add(event + " " + utils::JsonText(message));
+    });
+  }
+  Connect(*client);
+
+  std::vector<std::string> expected = {"connection"};
+  for (int hand = 1; hand <= 20; ++hand) {
+    const std::string count = R"({"handsCount":)" + std::to_string(hand) + "}";
+    const std::string move = R"({"move":{"mcnt":)" + std::to_string(hand) + "}}";
+    ASSERT_TRUE(server_->Send(R"(42["update_game",)" + count + "]"));
+    ASSERT_TRUE(server_->Send(R"(42["move",)" + move + "]"));
+    expected.push_back("update_game " + count);
+    expected.push_back("move " + move);
+  }
+  ASSERT_TRUE(server_->Send(R"(42["move",[1]])"));  // not an object: dropped
+  ASSERT_TRUE(server_->Send(R"(42["update_game",{"last":true}])"));
+  expected.push_back(R"(update_game {"last":true})");
+  ASSERT_TRUE(events_.WaitFor(expected.back()));
+  EXPECT_EQ(events_.Entries(), expected);
+}
+
 TEST_F(SocketIoClientTest, RaisesConnectionBeforeReadingTheNextPacket) {
   auto client = Client::Dial(server_->Url());
   ASSERT_TRUE(client.ok()) << client.error().text;

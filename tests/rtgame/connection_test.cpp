@@ -55,12 +55,12 @@ TEST_F(ConnectionTest, HandlersAreInPlaceBeforeTheConnectionStarts) {
 TEST_F(ConnectionTest, EnvelopeCarriesHallRoomUserAndPlatformInKeyOrder) {
   StartGame(ServingEngine());
   EnterRoom(57);
-  game_->Ready();
-  game_->DeleteMyGame("99");
+  game_->sync().Ready();
+  game_->lobby().DeleteMyGame("99");
   EXPECT_THAT(Sent("ready"), ElementsAre(R"({"hall":"1","platform":4,"room":"57","user_id":815})"));
   EXPECT_THAT(Sent("del_my_game"),
               ElementsAre(R"({"hall":"1","platform":4,"room":"99","user_id":815})"));
-  EXPECT_EQ(game_->Room(), "57");
+  EXPECT_EQ(game_->link().Room(), "57");
 }
 
 TEST_F(ConnectionTest, LoginWaitsForTheFirstConnection) {
@@ -90,7 +90,7 @@ TEST_F(ConnectionTest, LostConnectionIsRedialledAndLoggedInAgain) {
   EXPECT_EQ(second->SentEvents().front(), (SentEvent{"login", R"({"hall":"1","token":"tok"})"}));
   EXPECT_EQ(output_.CountLog("on disconnect"), 1u);
 
-  ASSERT_TRUE(second->Deliver("userinfo", {{"user_name", "机器人"}, {"user_id", 815}}));
+  Deliver("userinfo", {{"user_name", "机器人"}, {"user_id", 815}});
   EXPECT_EQ(second->SentEvents().back(), (SentEvent{"entry_room", WithEnvelope("57")}));
   EXPECT_EQ(
       output_.CountLog("The successful connection of the instant game server，your name is:机器人"),
@@ -139,10 +139,10 @@ TEST_F(ConnectionTest, DestroyingThePlayClientEndsAHandlerThatIsWaiting) {
   StartGame(ServingEngine());
   utils::Json info = NineByNine();
   info["status"] = 1;  // "ready" follows after a pause of three hours
-  std::jthread init([this, info] { InitGame(info); });
+  EnterRoom(57);
+  ASSERT_TRUE(Link().Deliver("init", {{"game_info", info}}));
   ASSERT_TRUE(output_.WaitForLog("sending ready to server"));
   game_.reset();
-  init.join();
   EXPECT_THAT(Sent("ready"), IsEmpty());
   EXPECT_TRUE(recorder_.Latest()->Gone());
 }

@@ -101,7 +101,7 @@ TEST_F(HousekeepingTest, GameListIsAskedForAgainUntilItAnswers) {
     response.set_content(R"({"Status":1200,"Result":[{"id":5,"status":2}]})", "application/json");
   });
   Deliver("userinfo", {{"user_name", "bot"}, {"user_id", 815}});
-  game_->GetMyGames();
+  game_->lobby().GetMyGames();
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(Sent("entry_room").back(), WithEnvelope("5"));
   EXPECT_EQ(output_.CountLog("waiting for a game"), 3u);
@@ -110,7 +110,7 @@ TEST_F(HousekeepingTest, GameListIsAskedForAgainUntilItAnswers) {
 TEST_F(HousekeepingTest, ChatIsPostedAsACommentAndSentUnderOurName) {
   Route("/comment/add", Envelope({{"Status", 1200}}));
   JoinAs(-1);
-  game_->SendChatContent("你好", 3);
+  game_->requests().SendChatContent("你好", 3);
   EXPECT_THAT(Sent("chat"),
               ElementsAre(WithEnvelope("57", {{"user_name", "白棋"}, {"content", "你好"}})));
   const auto comments = RequestsTo("/comment/add");
@@ -122,7 +122,7 @@ TEST_F(HousekeepingTest, ChatIsPostedAsACommentAndSentUnderOurName) {
 
 TEST_F(HousekeepingTest, ChatIsSentWhenTheCommentCannotBePosted) {
   JoinAs(0);  // any role but white speaks as black
-  game_->SendChatContent("hi", 1);
+  game_->requests().SendChatContent("hi", 1);
   EXPECT_THAT(Sent("chat"),
               ElementsAre(WithEnvelope("57", {{"user_name", "黑棋"}, {"content", "hi"}})));
 }
@@ -139,7 +139,7 @@ TEST_F(HousekeepingTest, FixedChatLineGoesOutAtMovesFiveAndSixOnOurTurn) {
                               ChatCase{6, 1, true}, ChatCase{7, 1, false}}) {
     game_->GameInfo.Set("handsCount", row.hands);
     game_->GameInfo.Set("curColor", row.cur_color);
-    game_->Chat();
+    game_->requests().Chat();
     if (row.sent) ++expected;
     EXPECT_EQ(Sent("chat").size(), expected) << row.hands << " " << row.cur_color;
   }

@@ -112,7 +112,7 @@ TEST_F(LobbyTest, InvitationDuringAGameIsRefusedUnlessAcceptingInvitations) {
   EnterRoom(57);
   Invite("10");
   EXPECT_THAT(Sent("refuse_invite"), ElementsAre(WithEnvelope("57", {{"rule_id", "10"}})));
-  game_->Accept();
+  game_->lobby().Accept();
   Invite("11");
   EXPECT_EQ(Sent("refuse_invite").size(), 1u);
   EXPECT_THAT(Sent("invite"), IsEmpty());
@@ -159,7 +159,7 @@ TEST_F(LobbyTest, OneMatchingLoopServesEveryReturnToTheLobby) {
   EXPECT_THAT(Sent("match"),
               ElementsAre(WithEnvelope("0", {{"type", 1}, {"key", 7}, {"user_token", "tok"}})));
   EXPECT_EQ(output_.CountLog("Automatic starting matching"), 3u);
-  EXPECT_EQ(game_->MatchKey(), 7);
+  EXPECT_EQ(game_->lobby().MatchKey(), 7);
 }
 
 TEST_F(LobbyTest, MatchingPausesInAGameAndResumesInTheLobby) {

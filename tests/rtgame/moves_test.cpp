@@ -133,22 +133,21 @@ TEST_F(MoveCycleTest, EnginePassEndsTheGameByTheScoringServicesCount) {
 
 TEST_F(MoveCycleTest, AnswerForAGameLeftWhileThinkingIsOnlyPrinted) {
   StartAsWhite(ThinkingEngine());
-  std::jthread opponent([this] { OpponentPlays(3, 3); });
+  // The move is handed to the engine; the events after it are applied while it thinks.
+  ASSERT_TRUE(Link().Deliver("move", {{"move", {{"x", 3}, {"y", 3}, {"c", 1}}}}));
   ASSERT_TRUE(output_.WaitForPrinted("AI Thinking"));
   Deliver("update_game", {{"status", 3}});
-  opponent.join();
   EXPECT_THAT(output_.Printed(), HasSubstr("AI Output Info: Q16 <nil>\n"));
   EXPECT_THAT(SentNames(), ElementsAre("entry_room", "del_my_game", "leave_room"));
 }
 
 TEST_F(MoveCycleTest, AnOlderColourMergedWhileTheEngineThinksLeavesTheMovesColour) {
-  // "update_game" events are handled on tasks of their own: the one that started the game can be
-  // merged after the opponent's first move, while the engine thinks about its answer.
+  // An "update_game" that arrives after the opponent's first move with the colour from before it
+  // is applied while the engine thinks; the colour of the move was fixed when the move was.
   StartAsWhite(ThinkingEngine());
-  std::jthread opponent([this] { OpponentPlays(3, 3); });
+  ASSERT_TRUE(Link().Deliver("move", {{"move", {{"x", 3}, {"y", 3}, {"c", 1}}}}));
   ASSERT_TRUE(output_.WaitForPrinted("AI Thinking"));
   Deliver("update_game", {{"status", 2}, {"curColor", 1}, {"handsCount", 0}});
-  opponent.join();
   EXPECT_THAT(
       Sent("gen_move"),
       ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
@@ -254,10 +253,9 @@ TEST_F(MoveCycleTest, EngineThatDiesIsRestartedAndBroughtBackToTheGame) {
 TEST_F(MoveCycleTest, EngineThatKeepsDyingAtOnceIsRestartedOnlyOnceAMinute) {
   second_ = std::chrono::milliseconds(50);
   StartAsWhite(FakeEngine("exit 1\n"));
-  std::jthread opponent([this] { OpponentPlays(3, 3); });
+  ASSERT_TRUE(Link().Deliver("move", {{"move", {{"x", 3}, {"y", 3}, {"c", 1}}}}));
   const bool slowed = output_.WaitForLog("it is restarted once a minute now");
   game_.reset();  // ends the wait for the next restart, and with it the opponent's move
-  opponent.join();
   ASSERT_TRUE(slowed);
   std::vector<std::string> restarts;
   for (const std::string& line : output_.LogLines()) {

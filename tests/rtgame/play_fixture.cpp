@@ -151,6 +151,7 @@ void PlayTest::StartGame(const std::string& engine) {
 
 void PlayTest::Deliver(const std::string& event, const utils::Json& payload) const {
   ASSERT_TRUE(Link().Deliver(event, payload)) << "no handler for " << event;
+  game_->Settle();
 }
 
 void PlayTest::EnterRoom(int room) { Deliver("waiting", {{"room", room}}); }

@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "recorder.h"
-#include "rtgame/game.h"
+#include "rtgame/play_client.h"
 #include "support/temp_dir.h"
 #include "unit/loopback_server.h"
 #include "user/session.h"
@@ -81,6 +81,8 @@ class PlayTest : public ::testing::Test {
 
   /// The connection the play client uses now.
   RecordedLink& Link() const { return *recorder_.Latest(); }
+  /// Delivers an event and waits until the play client has acted on it, the engine's work
+  /// included (Link().Deliver only hands it over).
   void Deliver(const std::string& event, const utils::Json& payload) const;
   /// Enters room `room` through a "waiting" event.
   void EnterRoom(int room);

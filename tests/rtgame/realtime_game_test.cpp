@@ -61,8 +61,8 @@ TEST_F(RealServerTest, LoginWaitsForTheSessionAndIsSentOnce) {
 TEST_F(RealServerTest, EnvelopeKeysReachTheServerInAscendingOrder) {
   Connect();
   game_->Login();
-  game_->Ready();
-  game_->DeleteMyGame("99");
+  game_->sync().Ready();
+  game_->lobby().DeleteMyGame("99");
   EXPECT_TRUE(ServerSees(1, R"(42["ready",{"hall":"1","platform":4,"room":"0","user_id":815}])"));
   EXPECT_TRUE(
       ServerSees(1, R"(42["del_my_game",{"hall":"1","platform":4,"room":"99","user_id":815}])"));

@@ -27,6 +27,10 @@ class RecorderConnection final : public socketio::Connection {
     std::lock_guard lock(link_->mutex_);
     link_->messages_[event] = std::move(handler);
   }
+  // Delivery runs on the test's thread, so events are handled in the order the test gives them.
+  void OnMessageInOrder(const std::string& event, socketio::MessageHandler handler) override {
+    OnMessage(event, std::move(handler));
+  }
   void OnTexts(const std::string& event, socketio::TextsHandler handler) override {
     std::lock_guard lock(link_->mutex_);
     link_->texts_[event] = std::move(handler);

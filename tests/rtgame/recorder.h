@@ -8,10 +8,11 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
-#include "rtgame/game.h"
+#include "rtgame/play_client.h"
 #include "rtgame/socketio/connection.h"
 #include "utils/json_text.h"
 
@@ -24,6 +25,10 @@ struct SentEvent {
 
   bool operator==(const SentEvent&) const = default;
 };
+
+inline void PrintTo(const SentEvent& sent, std::ostream* out) {
+  *out << sent.event << " " << sent.payload;
+}
 
 /// What one recorded connection holds; shared between the connection (owned by the play client)
 /// and the test, so it outlives a connection the play client destroys.

@@ -33,7 +33,12 @@ using beast::error_code;
 
 namespace {
 
-using AnyHandler = std::variant<Handler, MessageHandler, TextsHandler>;
+// A message handler that runs on the reader, in arrival order.
+struct InOrderHandler {
+  MessageHandler run;
+};
+
+using AnyHandler = std::variant<Handler, MessageHandler, TextsHandler, InOrderHandler>;
 
 template <typename... Visitors>
 struct Overloaded : Visitors... {
@@ -277,7 +282,8 @@ class Client::Session {
     RunGuarded(event, [&] { run(stop_.get_token()); });
   }
 
-  // Starts the handler of a received event in a task of its own, if its payload fits.
+  // Starts the handler of a received event in a task of its own, or runs it here when it is to
+  // see events in arrival order, if its payload fits.
   void Deliver(const Packet& packet) {
     if (IsRaisedEvent(packet.event)) return;
     std::optional<AnyHandler> handler = FindHandler(packet.event);
@@ -302,6 +308,11 @@ class Client::Session {
               tasks_.Spawn([event, run, texts = std::move(*texts)](std::stop_token stop) {
                 RunGuarded(event, [&] { run(stop, texts); });
               });
+            },
+            [&](const InOrderHandler& handler) {
+              std::optional<utils::Message> message = DecodeMessagePayload(packet.payload);
+              if (!message) return;
+              RunGuarded(event, [&] { handler.run(stop_.get_token(), *message); });
             },
         },
         *handler);
@@ -365,6 +376,10 @@ void Client::OnMessage(const std::string& event, MessageHandler handler) {
 
 void Client::OnTexts(const std::string& event, TextsHandler handler) {
   session_->Register(event, std::move(handler));
+}
+
+void Client::OnMessageInOrder(const std::string& event, MessageHandler handler) {
+  session_->Register(event, InOrderHandler{std::move(handler)});
 }
 
 void Client::Start() { session_->Start(); }

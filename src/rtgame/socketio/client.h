@@ -45,6 +45,7 @@ class Client final : public Connection {
   void On(const std::string& event, Handler handler) override;
   void OnMessage(const std::string& event, MessageHandler handler) override;
   void OnTexts(const std::string& event, TextsHandler handler) override;
+  void OnMessageInOrder(const std::string& event, MessageHandler handler) override;
   void Start() override;
   utils::Status Emit(const std::string& event, const utils::Message& payload) override;
   void Close() override;

@@ -29,8 +29,8 @@ inline constexpr char kDisconnectionEvent[] = "disconnection";
 /// particular "connection") can arrive while handlers are still missing. "connection" is raised
 /// when the server opens the session, before any later packet is read; "disconnection" once when
 /// the connection ends for whatever reason. Every other event runs in a task of its own, so
-/// handlers of different events run at the same time. A registered event whose payload does not
-/// decode into the handler's shape is dropped.
+/// handlers of different events run at the same time, unless it was registered to run in order. A
+/// registered event whose payload does not decode into the handler's shape is dropped.
 class Connection {
  public:
   virtual ~Connection() = default;
@@ -42,6 +42,10 @@ class Connection {
   /// Handler for an event whose payload is an object of texts; a null member reads as empty
   /// text, and any other non-text member drops the event.
   virtual void OnTexts(const std::string& event, TextsHandler handler) = 0;
+  /// Like OnMessage, but the handler runs on the connection's reader before the next packet is
+  /// read, so such handlers see their events in the order they arrived. It must return at once
+  /// (hand the event on and leave).
+  virtual void OnMessageInOrder(const std::string& event, MessageHandler handler) = 0;
 
   /// Starts delivering events to the handlers registered so far.
   virtual void Start() = 0;

@@ -20,7 +20,7 @@ class Players {
   entry(userId, name) {
     let player = this.byId.get(userId);
     if (!player) {
-      player = {userId, name, socket: null, room: LOBBY, events: []};
+      player = {userId, name, socket: null, room: LOBBY, events: [], refused: {}};
       this.byId.set(userId, player);
     }
     return player;
@@ -55,7 +55,11 @@ class Players {
   record(userId, direction, event, payload, problem) {
     const player = this.entry(userId, userId === ANONYMOUS ? '(not logged in)' : String(userId));
     const entry = {time: new Date().toISOString(), direction, event, payload};
-    if (problem) entry.problem = problem;
+    if (problem) {
+      entry.problem = problem;
+      // Counted apart from the events, which a long run drops.
+      player.refused[event] = (player.refused[event] || 0) + 1;
+    }
     player.events.push(entry);
     if (player.events.length > MAX_EVENTS) player.events.shift();
   }
@@ -72,7 +76,7 @@ class Players {
   summary() {
     return [...this.byId.values()].map((p) => ({
       user_id: p.userId, name: p.name, connected: this.isConnected(p.userId), room: p.room,
-      events: p.events.length,
+      events: p.events.length, refused: {...p.refused},
     }));
   }
 }

@@ -118,6 +118,13 @@ test('a game from matching to its end', async (t) => {
     });
   }
 
+  await t.test('the players list counts the refused events by name', async () => {
+    const players = (await getJson(sim.url('rt', '/admin/players'))).body.players;
+    const refused = (p) => players.find((entry) => entry.user_id === p.userId).refused;
+    assert.deepEqual(refused(black), {gen_move: 1});
+    assert.deepEqual(refused(white), {gen_move: 3});
+  });
+
   await t.test('refused moves leave the game as it was', () => {
     const game = sim.sim.rooms.game(room);
     assert.equal(game.moves.length, 1);

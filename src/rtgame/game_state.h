@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "utils/info_map.h"
+
+namespace orvex::rtgame {
+
+/// Where a game stands, from the server's "status": 0 or 1 not started, 2 being played, 3
+/// finished; other values name no state the play client acts on.
+enum class GameStatus { kNotStarted, kPlaying, kFinished, kOther };
+
+GameStatus StatusOf(int64_t status);
+
+/// The game in progress as the play client acts on it: the server's game information ("init",
+/// "update_game", the update inside "area_scoring") read once, after each merge, through the
+/// getters of the information map (a missing key reads as 0 or empty text).
+struct GameState {
+  GameStatus status = GameStatus::kNotStarted;
+  /// The play client's colour and the colour to move: 1 black, -1 white.
+  int64_t role = 0;
+  int64_t cur_color = 0;
+  /// Moves played so far, as the server counts them.
+  int64_t hands_count = 0;
+  int64_t board_size = 0;
+  /// Black's main time (also the engine's), the byo-yomi period and the number of periods.
+  int64_t black_read_time = 0;
+  int64_t read_sec_time = 0;
+  int64_t read_sec_limit = 0;
+  /// Whether the server marks black or white as away.
+  bool black_is_off = false;
+  bool white_is_off = false;
+  std::string black_name;
+  std::string white_name;
+  std::string result_desc;
+  /// The game so far in SGF.
+  std::string sgf;
+
+  /// It is the play client's turn in a game being played.
+  bool OurTurn() const { return role == cur_color && status == GameStatus::kPlaying; }
+  /// The server marks the play client's own colour as away.
+  bool WeAreAway() const { return (role == 1 && black_is_off) || (role == -1 && white_is_off); }
+  /// The play client's name in this game: white's when it plays white, black's otherwise.
+  const std::string& OurName() const { return role == -1 ? white_name : black_name; }
+};
+
+/// Reads the game state out of the game information.
+GameState ReadGameState(const utils::InfoMap& info);
+
+}  // namespace orvex::rtgame

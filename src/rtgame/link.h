@@ -1,0 +1,115 @@
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "rtgame/pauses.h"
+#include "rtgame/socketio/connection.h"
+#include "user/session.h"
+#include "utils/info_map.h"
+#include "utils/result.h"
+
+namespace orvex::rtgame {
+
+/// Opens a real-time connection to a "ws://" connection URL. The connection must deliver nothing
+/// before Start(), so that the play client can register its handlers first.
+using Dialer = std::function<utils::Result<std::unique_ptr<socketio::Connection>>(
+    const std::string& connection_url)>;
+
+/// The Socket.IO client with the transport settings the real-time server expects: a ping every
+/// 30 s, 60 s to read each incoming and to write each outgoing message.
+Dialer SocketIODialer();
+
+/// The "ws://" connection URL for the real-time server named by `url`: its host, and its port
+/// (80 when it has none, or one that is not a number, or 0). Scheme and path are not consulted.
+utils::Result<std::string> ConnectionUrlFor(const std::string& url);
+
+/// The server's events the play client acts on, by name, and how each is run.
+struct EventTable {
+  using OnMessage = std::function<void(const utils::Message&)>;
+  using OnTexts = std::function<void(const socketio::Texts&)>;
+  /// Run on the connection's reader in arrival order; each only hands its event on.
+  std::map<std::string, OnMessage> in_order;
+  /// Run in tasks of their own, at the same time as anything else.
+  std::map<std::string, OnMessage> concurrent;
+  std::map<std::string, OnTexts> texts;
+};
+
+/// The link to the real-time server: the current connection, the reconnect watcher that redials
+/// it a second after it is lost and logs in again, the real-time login, the room the play client
+/// is in, and the envelope every other outgoing event carries.
+///
+/// Handlers of a replaced connection may still be running; such a connection is destroyed only
+/// once it has ended and none of its handlers runs, so it is never destroyed on one of its own
+/// tasks, nor made to wait for a handler that may take long.
+class Link {
+ public:
+  /// The hall id, sent in every envelope and in the login.
+  static constexpr char kHall[] = "1";
+
+  /// `session` gives the token of the login and the user id of the envelope.
+  Link(Dialer dial, EventTable events, Pauses& pauses, const user::Session& session);
+  ~Link();
+  Link(const Link&) = delete;
+  Link& operator=(const Link&) = delete;
+
+  // ---- Connection ---------------------------------------------------------------------------
+  /// Dials the real-time server named by `url`, registers the handlers and starts the reconnect
+  /// watcher (once).
+  utils::Status LoadSocket(const std::string& url);
+  /// Sends "login" with the account token, first waiting for the first "connection".
+  void Login();
+  /// Closes the current connection once a connection has been seen.
+  void Exit();
+  /// Once the pauses are stopped: ends the watcher, then closes and joins every connection;
+  /// nothing is delivered afterwards.
+  void Shutdown();
+  /// A connection has been opened by the server at least once.
+  bool HasConnected() const { return isConnection_; }
+
+  // ---- Room and envelope --------------------------------------------------------------------
+  /// The room the play client is in; "0" is the lobby.
+  std::string Room() const;
+  void SetRoom(const std::string& room);
+  /// Emits `event` with `args` in the envelope: "hall", "room" (the current room unless `args`
+  /// names one), "user_id" and "platform". A failed emit loses the event.
+  void EmitWithEnvelope(const std::string& event,
+                        const utils::Message& args = utils::Message::object());
+
+ private:
+  struct LinkState;
+  struct LiveConnection;
+
+  utils::Status Connect(const std::string& url);
+  void Install(std::unique_ptr<socketio::Connection> connection);
+  void listen(socketio::Connection& connection, const std::shared_ptr<LinkState>& state);
+  void OnLost(const LinkState& state);
+  void RetireCurrent();
+  void ReapRetired();
+  void WatchConnection(const std::string& url);
+  bool IsCurrent(const LinkState& state) const;
+  void Emit(const std::string& event, const utils::Message& payload);
+
+  const Dialer dial_;
+  const EventTable events_;
+  Pauses& pauses_;
+  const user::Session& session_;
+
+  mutable std::mutex room_mutex_;
+  std::string room_ = "0";
+  std::atomic<bool> isConnection_{false};
+  std::atomic<bool> isOpen_{false};
+
+  mutable std::mutex client_mutex_;
+  std::unique_ptr<LiveConnection> client_;
+  std::vector<std::unique_ptr<LiveConnection>> retired_;
+  std::jthread watcher_;
+};
+
+}  // namespace orvex::rtgame

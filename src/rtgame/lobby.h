@@ -1,0 +1,98 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+#include "rtgame/link.h"
+#include "rtgame/pauses.h"
+#include "rtgame/serial_worker.h"
+#include "user/session.h"
+#include "utils/config/config_store.h"
+#include "utils/info_map.h"
+#include "utils/result.h"
+
+namespace orvex::rtgame {
+
+/// The lobby: entering rooms, the account's greeting ("userinfo"), the configured mode (matching
+/// or accepting invitations), the invitation filter, and the account's own list of games.
+///
+/// The work a lobby "init" starts (the game list, which is asked for again once a second until it
+/// answers, and the mode) runs on the lobby's own worker; the one matching loop runs on a thread
+/// of its own. Invitations are judged in the tasks of their "notice" events.
+class Lobby {
+ public:
+  /// `rt_url` names the real-time server's HTTP endpoints; `my_list` is the fmt pattern of the
+  /// account's game list (hall, user id). `config` gives the mode and the invitation filter,
+  /// `session` the token sent with "match".
+  Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
+        const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info);
+  ~Lobby();
+  Lobby(const Lobby&) = delete;
+  Lobby& operator=(const Lobby&) = delete;
+
+  // ---- Events -------------------------------------------------------------------------------
+  /// "userinfo": merges the account's details, logs the greeting and enters the room again.
+  void OnUserInfo(const utils::Message& payload);
+  /// "init" in the lobby: queues GetMyGames, then SwitchMode.
+  void OnLobbyInit();
+  /// "notice": judges an invitation in the lobby, refuses one during a game unless accepting.
+  void OnNotice(const socketio::Texts& payload);
+  /// "waiting": enters the room the server names.
+  void OnWaiting(const utils::Message& payload);
+
+  // ---- Rooms and modes ----------------------------------------------------------------------
+  /// Enters a game room, or the lobby with "0".
+  void EntryRoom(const std::string& room);
+  /// Starts the configured mode: 1 matching, 2 accepting invitations, anything else neither.
+  void SwitchMode();
+  /// Turns invitation acceptance on.
+  void Accept();
+  /// Turns matching on; the one matching loop sends "match" every 10 s while the play client is
+  /// in the lobby, logged in and matching.
+  void Match();
+  /// The time-control key sent with "match".
+  int64_t MatchKey() const { return matchKey_; }
+
+  // ---- Invitations --------------------------------------------------------------------------
+  /// The detail of an invitation, from the real-time server.
+  utils::Result<std::unique_ptr<utils::InfoMap>> InviteDetail(const std::string& id);
+  /// Accepts an invitation that passes the configured filter, refuses any other.
+  void AcceptInvite(const std::string& id);
+  void RefuseInvite(const std::string& id);
+
+  // ---- The account's games ------------------------------------------------------------------
+  /// In the lobby: deletes the account's finished games and enters its unfinished one.
+  void GetMyGames();
+  /// Deletes the game of room `id` from the account's list.
+  void DeleteMyGame(const std::string& id);
+
+  /// Blocks until the work queued by lobby "init"s so far is done.
+  void WaitIdle() { worker_.WaitIdle(); }
+
+ private:
+  void RunMatching();
+
+  const std::string rt_url_;
+  const std::string my_list_;
+  const config::ConfigStore& config_;
+  const user::Session& session_;
+  Link& link_;
+  Pauses& pauses_;
+  utils::InfoMap& user_info_;
+
+  std::atomic<int64_t> matchKey_{2};
+  std::atomic<bool> isLogin_{false};
+  std::atomic<bool> autoAccept_{false};
+  std::atomic<bool> autoMatch_{false};
+
+  std::once_flag matching_started_;
+  std::jthread matcher_;
+  // Last: its jobs use everything above.
+  SerialWorker worker_{"lobby"};
+};
+
+}  // namespace orvex::rtgame

@@ -1,0 +1,55 @@
+#include "rtgame/play_client.h"
+
+namespace orvex::rtgame {
+
+Game::Game(config::ConfigStore& config, user::Session& session, GameOptions options)
+    : pauses_(options.second),
+      link_(std::move(options.dial), Events(), pauses_, session),
+      requests_(options.endpoints.comment, link_, GameInfo, session),
+      seat_(options.endpoints.score, config, link_, pauses_),
+      lobby_(options.endpoints.rt_url, options.endpoints.my_list, config, session, link_, pauses_,
+             UserInfo),
+      sync_(options.endpoints.login, config, session, link_, seat_, lobby_, requests_, pauses_,
+            GameInfo) {}
+
+Game::~Game() {
+  pauses_.Stop();
+  // A job waiting for the engine gets its answer (a failure) once the engine is stopped.
+  seat_.StopEngine();
+  // No event reaches the parts once the connections are gone; then they go, the last user first.
+  link_.Shutdown();
+}
+
+// Events reach the parts only once a connection is dialled, after construction.
+EventTable Game::Events() {
+  EventTable events;
+  for (const std::string& event : GameSync::Events()) {
+    events.in_order[event] = [this, event](const utils::Message& payload) {
+      sync_.Receive(event, payload);
+    };
+  }
+  events.concurrent["gg_undo"] = [this](const utils::Message&) { requests_.RefuseUndo(); };
+  events.concurrent["draw"] = [this](const utils::Message&) { requests_.RefuseDraw(); };
+  events.texts["notice"] = [this](const socketio::Texts& payload) { lobby_.OnNotice(payload); };
+  return events;
+}
+
+void Game::Wait() {
+  pauses_.WaitUntil([] { return false; });
+}
+
+void Game::Settle() {
+  sync_.WaitIdle();
+  lobby_.WaitIdle();
+  seat_.WaitIdle();
+}
+
+utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
+                                             user::Session& session, GameOptions options) {
+  auto game = std::make_unique<Game>(config, session, std::move(options));
+  if (auto loaded = game->LoadGTP(); !loaded) return loaded.error();
+  if (auto connected = game->LoadSocket(url); !connected) return connected.error();
+  return game;
+}
+
+}  // namespace orvex::rtgame

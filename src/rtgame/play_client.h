@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "rtgame/engine_seat.h"
+#include "rtgame/game_requests.h"
+#include "rtgame/game_sync.h"
+#include "rtgame/link.h"
+#include "rtgame/lobby.h"
+#include "rtgame/pauses.h"
+#include "user/session.h"
+#include "utils/config/config_store.h"
+#include "utils/config/endpoints.h"
+#include "utils/info_map.h"
+#include "utils/result.h"
+
+namespace orvex::rtgame {
+
+/// The HTTP addresses the play client calls: the built-in endpoints unless a test points it at a
+/// server of its own.
+struct Endpoints {
+  /// Real-time server; invitation details are read from rt_url + "/get_rule/" + id.
+  std::string rt_url = config::RTUrl;
+  /// The account's games, a fmt pattern taking the hall and the user id.
+  std::string my_list = config::MyList;
+  std::string score = config::Score;
+  std::string comment = config::COMMENTAPI;
+  std::string login = config::APIUrl;
+};
+
+struct GameOptions {
+  Dialer dial = SocketIODialer();
+  Endpoints endpoints;
+  /// Every pause of the play client is a whole number of these (ready 3, matching 10, reconnect
+  /// 1, ...); tests shorten it.
+  std::chrono::milliseconds second = std::chrono::seconds(1);
+};
+
+/// The play client: plays the account's games on the real-time server with the configured GTP
+/// engine, unattended. It wires its parts (the link, the engine seat, the lobby, the game
+/// requests and the game synchronisation) and owns the information maps the server fills.
+/// Destroying it ends every pause, stops the engine, closes the connections and joins every
+/// thread that runs its code.
+class Game {
+ public:
+  /// `config` and `session` outlive it.
+  Game(config::ConfigStore& config, user::Session& session, GameOptions options);
+  ~Game();
+  Game(const Game&) = delete;
+  Game& operator=(const Game&) = delete;
+
+  /// Starts the configured engine (see EngineSeat::LoadGTP).
+  utils::Status LoadGTP() { return seat_.LoadGTP(); }
+  /// Dials the real-time server (see Link::LoadSocket).
+  utils::Status LoadSocket(const std::string& url) { return link_.LoadSocket(url); }
+  /// Sends the real-time login once the server has opened the first connection.
+  void Login() { link_.Login(); }
+  /// Blocks until the play client is destroyed, that is, for the life of the program.
+  void Wait();
+  /// Blocks until every event received so far has been acted on, the engine's work included.
+  void Settle();
+
+  /// What the server told about the account ("userinfo"), and the game in progress.
+  utils::InfoMap UserInfo;
+  utils::InfoMap GameInfo;
+
+  /// The parts, for tests and for features built on them.
+  Link& link() { return link_; }
+  Lobby& lobby() { return lobby_; }
+  GameRequests& requests() { return requests_; }
+  GameSync& sync() { return sync_; }
+
+ private:
+  EventTable Events();
+
+  Pauses pauses_;
+  Link link_;
+  GameRequests requests_;
+  EngineSeat seat_;
+  Lobby lobby_;
+  GameSync sync_;
+};
+
+/// Creates the play client: starts the configured engine, then dials `url`. The first error of
+/// the two is returned, with no play client.
+utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
+                                             user::Session& session, GameOptions options = {});
+
+}  // namespace orvex::rtgame

@@ -1,0 +1,47 @@
+#include "rtgame/serial_worker.h"
+
+#include <exception>
+
+#include "utils/log.h"
+
+namespace orvex::rtgame {
+
+SerialWorker::SerialWorker(std::string name) : name_(std::move(name)), thread_([this] { Run(); }) {}
+
+SerialWorker::~SerialWorker() {
+  stopping_.request_stop();
+  thread_.join();
+}
+
+void SerialWorker::Post(Job job) {
+  {
+    std::lock_guard lock(mutex_);
+    jobs_.push_back(std::move(job));
+  }
+  changed_.notify_all();
+}
+
+void SerialWorker::WaitIdle() {
+  std::unique_lock lock(mutex_);
+  changed_.wait(lock, stopping_.get_token(), [this] { return jobs_.empty() && !busy_; });
+}
+
+void SerialWorker::Run() {
+  std::unique_lock lock(mutex_);
+  while (changed_.wait(lock, stopping_.get_token(), [this] { return !jobs_.empty(); })) {
+    Job job = std::move(jobs_.front());
+    jobs_.pop_front();
+    busy_ = true;
+    lock.unlock();
+    try {
+      job();
+    } catch (const std::exception& fault) {
+      utils::Logf("{}: a job failed: {}\n", name_, fault.what());
+    }
+    lock.lock();
+    busy_ = false;
+    changed_.notify_all();
+  }
+}
+
+}  // namespace orvex::rtgame

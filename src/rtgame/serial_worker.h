@@ -1,0 +1,44 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace orvex::rtgame {
+
+/// Runs the jobs posted to it one at a time, in the order they were posted, on one thread of its
+/// own. A job that fails with an exception is logged and the next one runs. Destroying the worker
+/// drops the jobs not yet started, waits for the running one and joins the thread; a job that may
+/// wait for long must end its waits when the play client shuts down (see Pauses).
+class SerialWorker {
+ public:
+  using Job = std::function<void()>;
+
+  /// `name` appears in the log line of a failed job.
+  explicit SerialWorker(std::string name);
+  ~SerialWorker();
+  SerialWorker(const SerialWorker&) = delete;
+  SerialWorker& operator=(const SerialWorker&) = delete;
+
+  /// Queues `job` behind every job posted before it.
+  void Post(Job job);
+
+  /// Blocks until every job posted so far has run (or the worker is being destroyed).
+  void WaitIdle();
+
+ private:
+  void Run();
+
+  const std::string name_;
+  std::stop_source stopping_;
+  std::mutex mutex_;
+  std::condition_variable_any changed_;
+  std::deque<Job> jobs_;
+  bool busy_ = false;
+  std::jthread thread_;
+};
+
+}  // namespace orvex::rtgame
