@@ -3,10 +3,16 @@ PRESET ?= dev
 # The whole suite runs once per preset: the debug build, then under AddressSanitizer and UBSan.
 # `make test TEST_PRESETS=dev` runs the quick half only.
 TEST_PRESETS ?= dev asan
+# Seconds each libFuzzer target runs in `make fuzz`, and in the short run that ends `make test`.
+FUZZ_SECONDS ?= 300
+TEST_FUZZ_SECONDS ?= 20
+# `make fuzz FUZZ_TARGETS="sgf config"` runs only those targets.
+FUZZ_TARGETS ?=
+
 # Minutes of play in `make soak`, the soak test's long form.
 MINUTES ?= 60
 
-.PHONY: deps build test release package clean demo soak
+.PHONY: deps build test release package clean demo fuzz soak
 
 deps:
 	scripts/install-deps.sh
@@ -19,6 +25,13 @@ test: deps
 	for preset in $(TEST_PRESETS); do \
 	  cmake --preset $$preset && cmake --build --preset $$preset && ctest --preset $$preset || exit 1; \
 	done
+	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+# Every fuzz target (tests/fuzz/, clang with ASan and UBSan) in turn, FUZZ_SECONDS each.
+fuzz: deps
+	cmake --preset fuzz
+	cmake --build --preset fuzz
+	scripts/fuzz.sh $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 # Two engines play one game through the bundled platform simulator; the script builds first.
 demo:

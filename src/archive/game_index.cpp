@@ -99,7 +99,8 @@ IndexEntry EntryFor(const FinishedGame& game, const std::string& file) {
 OrderedJson EntryJson(const IndexEntry& entry) {
   OrderedJson object;
   for (const auto& [key, field] : kFields) {
-    std::visit([&](auto pointer) { object[key] = entry.*pointer; }, field);
+    // Captured by an initializer: clang 14 (the fuzz build) cannot capture a structured binding.
+    std::visit([&, &key = key](auto pointer) { object[key] = entry.*pointer; }, field);
   }
   return object;
 }

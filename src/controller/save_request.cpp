@@ -68,7 +68,7 @@ FormField Integer(std::string_view name, Select select) {
 }
 
 FormField Section() {
-  constexpr std::string_view kName = "AcceptSection";
+  static constexpr std::string_view kName = "AcceptSection";
   return {kName, [](Config& config, const FormValues& values) -> Status {
             double section = 0;
             if (!ParseNumber(values.front(), section) || !std::isfinite(section)) {
@@ -80,7 +80,7 @@ FormField Section() {
 }
 
 FormField MoveDeadlineCap() {
-  constexpr std::string_view kName = "MoveDeadlineCap";
+  static constexpr std::string_view kName = "MoveDeadlineCap";
   return {
       kName, [](Config& config, const FormValues& values) -> Status {
         int64_t seconds = 0;
@@ -94,7 +94,7 @@ FormField MoveDeadlineCap() {
 }
 
 FormField OnEngineTimeout() {
-  constexpr std::string_view kName = "OnEngineTimeout";
+  static constexpr std::string_view kName = "OnEngineTimeout";
   return {kName, [](Config& config, const FormValues& values) -> Status {
             std::optional<config::EngineTimeoutAction> action =
                 config::EngineTimeoutActionNamed(values.front());

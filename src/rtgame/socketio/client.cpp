@@ -44,6 +44,9 @@ template <typename... Visitors>
 struct Overloaded : Visitors... {
   using Visitors::operator()...;
 };
+// C++20 deduces this by itself; clang 14, which builds the fuzz targets, still needs the guide.
+template <typename... Visitors>
+Overloaded(Visitors...) -> Overloaded<Visitors...>;
 
 // Handlers are the play client's code; a fault in one must not take the connection's threads
 // down with it.

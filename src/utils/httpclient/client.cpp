@@ -56,8 +56,10 @@ utils::Result<std::vector<Field>> MergeFields(const HeaderSet& headers) {
     if (!IsToken(name) || !IsFieldValue(value)) {
       return Error{fmt::format("invalid header field {}", utils::JsonQuote(name))};
     }
-    std::erase_if(fields,
-                  [&](const Field& field) { return EqualsIgnoringCase(field.first, name); });
+    // Captured by an initializer: clang 14 (the fuzz build) cannot capture a structured binding.
+    std::erase_if(fields, [&name = name](const Field& field) {
+      return EqualsIgnoringCase(field.first, name);
+    });
     fields.emplace_back(name, value);
   }
   for (std::string_view unwanted : kUnwantedDefaults) {
