@@ -4,7 +4,7 @@ PRESET ?= dev
 # `make test TEST_PRESETS=dev` runs the quick half only.
 TEST_PRESETS ?= dev asan
 
-.PHONY: deps build test release clean demo
+.PHONY: deps build test check-format release clean demo
 
 deps:
 	scripts/install-deps.sh
@@ -13,10 +13,14 @@ build: deps
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET)
 
-test: deps
-	for preset in $(TEST_PRESETS); do \
-	  cmake --preset $$preset && cmake --build --preset $$preset && ctest --preset $$preset || exit 1; \
-	done
+test: $(addprefix test-,$(TEST_PRESETS))
+
+test-%: deps check-format
+	cmake --preset $* && cmake --build --preset $* && ctest --preset $*
+
+# Every tracked C++ file is formatted as .clang-format says.
+check-format: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 # Two engines play one game through the bundled platform simulator; the script builds first.
 demo:
