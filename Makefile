@@ -1,8 +1,8 @@
 # Thin wrapper over the CMake presets; the build logic lives in CMakeLists.txt.
 PRESET ?= dev
-# The whole suite runs once per preset: the debug build, then under AddressSanitizer and UBSan.
-# `make test TEST_PRESETS=dev` runs the quick half only.
-TEST_PRESETS ?= dev asan
+# The whole suite runs once per preset: the debug build, under AddressSanitizer and UBSan, and
+# under ThreadSanitizer. `make test TEST_PRESETS=dev` runs the quick part only.
+TEST_PRESETS ?= dev asan tsan
 
 .PHONY: deps build test check-format release clean demo
 
@@ -15,8 +15,12 @@ build: deps
 
 test: $(addprefix test-,$(TEST_PRESETS))
 
+# One preset: configure, build (which runs each test program once to list its tests), run.
 test-%: deps check-format
-	cmake --preset $* && cmake --build --preset $* && ctest --preset $*
+	cmake --preset $* && $(RUN) cmake --build --preset $* && $(RUN) ctest --preset $*
+
+# gcc 12's ThreadSanitizer cannot start on some kernels unless address randomisation is off.
+test-tsan: RUN = scripts/without-aslr.sh
 
 # Every tracked C++ file is formatted as .clang-format says.
 check-format: deps

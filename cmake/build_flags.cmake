@@ -20,6 +20,11 @@ if(ORVEX_SANITIZE)
        -fsanitize=${ORVEX_SANITIZE} -fno-sanitize-recover=all -fno-omit-frame-pointer)
   list(APPEND _orvex_link_flags -fsanitize=${ORVEX_SANITIZE})
 endif()
+if(ORVEX_SANITIZE STREQUAL "thread")
+  # Boost.Asio fences each handler call with std::atomic_thread_fence, which ThreadSanitizer does
+  # not model (gcc warns); the handler queues it fences are guarded by mutexes, which it does.
+  list(APPEND _orvex_compile_flags -Wno-tsan)
+endif()
 
 # The targets defined in `dir` and in the directories below it.
 function(_orvex_targets_below dir out)
