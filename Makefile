@@ -1,7 +1,8 @@
 # Thin wrapper over the CMake presets; the build logic lives in CMakeLists.txt.
 PRESET ?= dev
 # The whole suite runs once per preset: the debug build, then under AddressSanitizer and UBSan.
-# `make test TEST_PRESETS=dev` runs the quick half only.
+# `make test TEST_PRESETS=dev` runs the quick part only; `TEST_PRESETS="dev asan tsan"` adds a
+# run under ThreadSanitizer.
 TEST_PRESETS ?= dev asan
 # Seconds each libFuzzer target runs in `make fuzz`, and in the short run that ends `make test`.
 FUZZ_SECONDS ?= 300
@@ -12,7 +13,7 @@ FUZZ_TARGETS ?=
 # Minutes of play in `make soak`, the soak test's long form.
 MINUTES ?= 60
 
-.PHONY: deps build test release package clean demo fuzz soak
+.PHONY: deps build test check-format release package clean demo fuzz soak
 
 deps:
 	scripts/install-deps.sh
@@ -21,11 +22,19 @@ build: deps
 	cmake --preset $(PRESET)
 	cmake --build --preset $(PRESET)
 
-test: deps
-	for preset in $(TEST_PRESETS); do \
-	  cmake --preset $$preset && cmake --build --preset $$preset && ctest --preset $$preset || exit 1; \
-	done
+test: $(addprefix test-,$(TEST_PRESETS))
 	$(MAKE) fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
+
+# One preset: configure, build (which runs each test program once to list its tests), run.
+test-%: deps check-format
+	cmake --preset $* && $(RUN) cmake --build --preset $* && $(RUN) ctest --preset $*
+
+# gcc 12's ThreadSanitizer cannot start on some kernels unless address randomisation is off.
+test-tsan: RUN = scripts/without-aslr.sh
+
+# Every tracked C++ file is formatted as .clang-format says.
+check-format: deps
+	git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run -Werror
 
 # Every fuzz target (tests/fuzz/, clang with ASan and UBSan) in turn, FUZZ_SECONDS each.
 fuzz: deps

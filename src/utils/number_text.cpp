@@ -1,5 +1,7 @@
 #include "utils/number_text.h"
 
+#include <fmt/format.h>
+
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -30,9 +32,8 @@ Scientific ShortestScientific(double value) {
 }
 
 std::string ExponentText(const Scientific& s, int min_digits) {
-  std::string digits = std::to_string(std::abs(s.exponent));
-  while (static_cast<int>(digits.size()) < min_digits) digits.insert(0, "0");
-  return s.mantissa + "e" + (s.exponent < 0 ? "-" : "+") + digits;
+  return fmt::format("{}e{}{:0{}}", s.mantissa, s.exponent < 0 ? '-' : '+', std::abs(s.exponent),
+                     min_digits);
 }
 
 }  // namespace

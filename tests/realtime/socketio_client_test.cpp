@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -145,6 +146,30 @@ TEST_F(SocketIoClientTest, EmitsEventsAsNameAndObjectWithKeysInAscendingOrder) {
   ASSERT_TRUE(ServerSees(conn, ready));
   EXPECT_THAT(server_->Frames(conn),
               ElementsAre(R"(42["login",{"hall":"1","token":"t0k"}])", ready));
+}
+
+// After a game the client sends "del_my_game" and "leave_room" at once; the server must not see
+// the second one only after the peer's delayed acknowledgement of the first (about 40 ms). Each
+// round takes a new connection, where that delay shows every time, and the quickest round stands
+// clear of a busy machine.
+TEST_F(SocketIoClientTest, SendsEventsEmittedBackToBackWithoutWaitingForAcknowledgements) {
+  constexpr int kRounds = 3;
+  double quickest_spread = std::numeric_limits<double>::infinity();
+  for (int round = 0; round < kRounds; ++round) {
+    auto client = Dial();
+    ASSERT_NE(client, nullptr);
+    int conn = Connect(*client);
+
+    ASSERT_TRUE(client->Emit("del_my_game", {{"room", "12"}}).ok());
+    ASSERT_TRUE(client->Emit("leave_room", {{"room", "12"}}).ok());
+    ASSERT_TRUE(client->Emit("login", {{"token", "t0k"}}).ok());
+    ASSERT_TRUE(ServerSees(conn, R"(42["login",{"token":"t0k"}])"));
+
+    std::vector<double> arrivals = server_->FrameArrivals(conn);
+    ASSERT_EQ(arrivals.size(), 3u);
+    quickest_spread = std::min(quickest_spread, arrivals.back() - arrivals.front());
+  }
+  EXPECT_LE(quickest_spread, 15.0) << "milliseconds from the first event to the third";
 }
 
 TEST_F(SocketIoClientTest, DeliversEventsInTheHandlersShapes) {

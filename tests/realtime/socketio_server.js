@@ -3,9 +3,11 @@
 // Listens on a free loopback port and prints "port <N>" on standard output. Besides Socket.IO at
 // /socket.io/, the same port serves a small control interface for the test:
 //   GET  /log          every connection, raw frame received and close, in order, as a JSON
-//                      array of {"conn": n, "sid": id}, {"conn": n, "frame": text} (binary frames
-//                      as "<binary>", text frames longer than 1000 characters as "<N chars>")
-//                      and {"conn": n, "closed": reason}; connections are numbered from 1
+//                      array of {"conn": n, "sid": id}, {"conn": n, "frame": text, "at": ms}
+//                      (binary frames as "<binary>", text frames longer than 1000 characters as
+//                      "<N chars>"; "at" is when the frame arrived, in milliseconds of the
+//                      server's monotonic clock) and {"conn": n, "closed": reason}; connections
+//                      are numbered from 1
 //   POST /send         sends the request body as one raw text frame on the newest connection
 //   POST /send-binary  sends the request body as one binary frame on the newest connection
 //   POST /drop         ends the newest connection's TCP connection at once
@@ -84,7 +86,8 @@ io.engine.on("connection", (engineSocket) => {
   const conn = connections.length;
   log.push({ conn, sid: engineSocket.id });
   ws.on("message", (data, isBinary) => {
-    log.push({ conn, frame: isBinary ? "<binary>" : describe(data.toString("utf8")) });
+    const at = Number(process.hrtime.bigint()) / 1e6;
+    log.push({ conn, frame: isBinary ? "<binary>" : describe(data.toString("utf8")), at });
   });
   engineSocket.on("close", (reason) => {
     record.open = false;

@@ -138,6 +138,12 @@ std::vector<std::string> SocketIoTestServer::Frames(int conn) const {
   return frames;
 }
 
+std::vector<double> SocketIoTestServer::FrameArrivals(int conn) const {
+  std::vector<double> arrivals;
+  for (const auto& at : ValuesOf(Log(), conn, "at")) arrivals.push_back(at);
+  return arrivals;
+}
+
 bool SocketIoTestServer::Closed(int conn) const { return !ValuesOf(Log(), conn, "closed").empty(); }
 
 bool SocketIoTestServer::WaitFor(const std::function<bool(const utils::Json&)>& done) const {

@@ -41,12 +41,15 @@ class SocketIoTestServer {
   bool Stall();
   bool Resume();
 
-  /// The server's log: {"conn","sid"}, {"conn","frame"} and {"conn","closed"} entries in order.
+  /// The server's log: {"conn","sid"}, {"conn","frame","at"} and {"conn","closed"} entries in
+  /// order.
   utils::Json Log() const;
   /// Connections are numbered from 1 in the order they were accepted.
   int Connections() const;
   std::string Sid(int conn) const;
   std::vector<std::string> Frames(int conn) const;
+  /// When each of those frames arrived at the server, in milliseconds of its monotonic clock.
+  std::vector<double> FrameArrivals(int conn) const;
   bool Closed(int conn) const;
 
   /// Polls the log until `done` holds for it, for at most ten seconds; whether it held.

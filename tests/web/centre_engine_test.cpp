@@ -26,7 +26,13 @@ class EngineCheckTest : public CentreTest {
   }
 
   std::string Test(const std::string& path) {
-    auto reply = Client().Get("/test?path=" + httplib::detail::encode_query_param(path));
+    httplib::Client client = Client();
+    return TestOn(client, path);
+  }
+
+  // Another thread may send a request on a client made beforehand while the centre goes away.
+  static std::string TestOn(httplib::Client& client, const std::string& path) {
+    auto reply = client.Get("/test?path=" + httplib::detail::encode_query_param(path));
     if (!reply) return "no reply";
     EXPECT_EQ(reply->status, 200);
     EXPECT_EQ(reply->get_header_value("Content-Type"), "application/json; charset=utf-8");
@@ -97,7 +103,8 @@ TEST_F(EngineCheckTest, StoppingTheCentreStopsEnginesStillUnderTest) {
   StartWithLimit(std::chrono::seconds(600));
   const std::string silent = WriteScript("silent", "exec sleep 1000\n");
   std::string answer;
-  std::thread request([this, &silent, &answer] { answer = Test(silent); });
+  std::thread request(
+      [client = Client(), &silent, &answer]() mutable { answer = TestOn(client, silent); });
   ASSERT_TRUE(Eventually([] { return !ChildProcesses().empty(); }));
   centre_.reset();
   request.join();

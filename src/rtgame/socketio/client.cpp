@@ -138,6 +138,9 @@ class Client::Session {
 
   void OnConnect(error_code ec) {
     if (ec) return FinishDial(Failure("connect", ec));
+    // Frames sent back to back must not wait for the peer's delayed acknowledgement.
+    beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
+    if (ec) return FinishDial(Failure("no delay", ec));
     // The stream's own timer would cut every later read and write; ours are per message.
     beast::get_lowest_layer(ws_).expires_never();
     ws_.set_option(websocket::stream_base::timeout{options_.dial_timeout,
