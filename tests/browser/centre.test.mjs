@@ -10,18 +10,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, describe, it } from "node:test";
-import { chromium } from "playwright-core";
-
-const chromiumFlags = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-  "--disable-quic",
-];
+import { openPage, stopHost } from "./page_session.mjs";
 
 const stored = {
   user: { account: "kim", password: "stored-secret", auto: 1 },
@@ -56,8 +45,8 @@ describe("configuration page", () => {
   let browser;
   let page;
   let origin;
-  const pageErrors = [];
-  const foreignRequests = [];
+  let pageErrors;
+  let foreignRequests;
   const configPath = () => join(dir, "config.json");
   const savedConfig = () => JSON.parse(readFileSync(configPath(), "utf8"));
 
@@ -72,24 +61,14 @@ describe("configuration page", () => {
     writeFileSync(configPath(), JSON.stringify(stored));
     let port;
     ({ host, port } = await startCentre(dir));
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumFlags });
-    page = await browser.newPage({ viewport: { width: 900, height: 900 } });
     origin = `http://127.0.0.1:${port}`;
-    page.on("pageerror", (error) => pageErrors.push(error.message));
-    page.on("console", (message) => message.type() === "error" && pageErrors.push(message.text()));
-    page.on("request", (request) => {
-      if (!request.url().startsWith(origin + "/")) foreignRequests.push(request.url());
-    });
-    await page.goto(origin + "/");
+    ({ browser, page, pageErrors, foreignRequests } =
+      await openPage(origin, { viewport: { width: 900, height: 900 } }));
   });
 
   after(async () => {
     await browser?.close();
-    if (host) {
-      const ended = new Promise((resolve) => host.once("exit", resolve));
-      host.stdin.end();
-      await ended;
-    }
+    await stopHost(host);
     rmSync(dir, { recursive: true, force: true });
   });
 

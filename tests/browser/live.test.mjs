@@ -11,18 +11,7 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { createInterface } from "node:readline";
 import { after, before, describe, it } from "node:test";
-import { chromium } from "playwright-core";
-
-const chromiumFlags = [
-  "--headless",
-  "--no-sandbox",
-  "--disable-gpu",
-  "--disable-background-networking",
-  "--disable-component-update",
-  "--disable-sync",
-  "--no-first-run",
-  "--disable-quic",
-];
+import { openPage, stopHost } from "./page_session.mjs";
 
 // Starts the host in `dir`; resolves with the process, its port and a function that sends one
 // command and resolves once the host has carried it out.
@@ -51,8 +40,8 @@ describe("live view", () => {
   let browser;
   let page;
   let origin;
-  const pageErrors = [];
-  const foreignRequests = [];
+  let pageErrors;
+  let foreignRequests;
 
   const stoneAt = (vertex) => page.locator(`#board .stone[data-vertex="${vertex}"]`);
   const lastMoveMark = () => page.locator("#board .last-move");
@@ -63,26 +52,14 @@ describe("live view", () => {
     writeFileSync(join(dir, "config.json"), "{}");
     let port;
     ({ host, port, command } = await startHost(dir));
-    browser = await chromium.launch({ executablePath: "/usr/bin/chromium", args: chromiumFlags });
-    const context = await browser.newContext({ viewport: { width: 1200, height: 900 },
-                                               acceptDownloads: true });
-    page = await context.newPage();
     origin = `http://127.0.0.1:${port}`;
-    page.on("pageerror", (error) => pageErrors.push(error.message));
-    page.on("console", (message) => message.type() === "error" && pageErrors.push(message.text()));
-    page.on("request", (request) => {
-      if (!request.url().startsWith(origin + "/")) foreignRequests.push(request.url());
-    });
-    await page.goto(origin + "/");
+    ({ browser, page, pageErrors, foreignRequests } =
+      await openPage(origin, { viewport: { width: 1200, height: 900 }, acceptDownloads: true }));
   });
 
   after(async () => {
     await browser?.close();
-    if (host) {
-      const ended = new Promise((resolve) => host.once("exit", resolve));
-      host.stdin.end();
-      await ended;
-    }
+    await stopHost(host);
     rmSync(dir, { recursive: true, force: true });
   });
 

@@ -480,9 +480,12 @@ TEST_F(ConfigFileTest, AFailedEditOrWriteChangesNothing) {
 
   std::filesystem::remove("config.json");
   std::filesystem::create_directory("config.json");
-  Config replacement;
-  replacement.GTPPath = "unsaved";
-  EXPECT_FALSE(store_.Replace(replacement).ok());
+  EXPECT_FALSE(store_
+                   .Update([](Config& config) {
+                     config.GTPPath = "unsaved";
+                     return utils::Status{};
+                   })
+                   .ok());
   EXPECT_EQ(store_.Snapshot(), before);
 }
 

@@ -19,13 +19,6 @@ Config ConfigStore::Snapshot() const {
   return current_;
 }
 
-utils::Status ConfigStore::Replace(const Config& config) {
-  return Update([&config](Config& current) {
-    current = config;
-    return utils::Status{};
-  });
-}
-
 utils::Status ConfigStore::Update(const std::function<utils::Status(Config&)>& edit) {
   std::lock_guard lock(mutex_);
   Config updated = current_;

@@ -16,8 +16,8 @@ namespace orvex::config {
 /// across the write of the file), never across a network or engine exchange.
 class ConfigStore {
  public:
-  /// Reload reads `path` (./config.json when empty); Replace and Update always write
-  /// ./config.json, wherever the configuration was read from.
+  /// Reload reads `path` (./config.json when empty); Update always writes ./config.json,
+  /// wherever the configuration was read from.
   explicit ConfigStore(std::string path = {});
   ConfigStore(const ConfigStore&) = delete;
   ConfigStore& operator=(const ConfigStore&) = delete;
@@ -27,9 +27,6 @@ class ConfigStore {
 
   /// A copy of the current configuration: the defaults before the first successful load.
   Config Snapshot() const;
-
-  /// Writes `config` to ./config.json and, once that succeeded, makes it current.
-  utils::Status Replace(const Config& config);
 
   /// Applies `edit` to a copy of the current configuration, writes the result and makes it
   /// current, all under one lock, so that two edits at once never lose one another. An edit or a
