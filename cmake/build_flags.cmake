@@ -12,6 +12,11 @@ set(_orvex_compile_flags -Wall -Wextra)
 if(ORVEX_WARNINGS_AS_ERRORS)
   list(APPEND _orvex_compile_flags -Werror)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
+  # From -O2 on, gcc 12 reports overlaps that cannot happen in the copies std::string inlines
+  # into concatenations, a known fault of that compiler.
+  list(APPEND _orvex_compile_flags -Wno-restrict)
+endif()
 set(_orvex_link_flags "")
 if(ORVEX_SANITIZE)
   # A finding fails the program (ASan and UBSan stop at it, TSan exits with status 66 at the
