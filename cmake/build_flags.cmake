@@ -17,6 +17,11 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_L
   # into concatenations, a known fault of that compiler.
   list(APPEND _orvex_compile_flags -Wno-restrict)
 endif()
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  # RE2 documents brace-initialising a LazyRE2 with its first two fields; clang counts the
+  # unnamed third as missing.
+  list(APPEND _orvex_compile_flags -Wno-missing-field-initializers)
+endif()
 set(_orvex_link_flags "")
 if(ORVEX_SANITIZE)
   # A finding fails the program (ASan and UBSan stop at it, TSan exits with status 66 at the
