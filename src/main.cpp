@@ -46,7 +46,7 @@ std::unique_ptr<controller::WebServer> StartWebCentre(controller::SharedState st
   status::LogFeed log_feed(utils::LogChannel(), status_board);
   const archive::GameArchive games(config.Snapshot().GamesDir);
   user::Session session;
-  auto created = rtgame::NewGame(config::RTUrl, config, session);
+  auto created = rtgame::NewGame(config::RTUrl, config, session, status_board, games);
   if (!created) utils::CheckError(created.error());
   rtgame::Game& game = **created;
   user::AutoLogin(config::APIUrl, config, session, [&game] { game.Login(); });

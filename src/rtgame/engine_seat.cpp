@@ -67,11 +67,12 @@ void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); 
 }  // namespace
 
 EngineSeat::EngineSeat(std::string score_url, const config::ConfigStore& config, Link& link,
-                       Pauses& pauses)
+                       Pauses& pauses, status::StatusBoard& status)
     : score_url_(std::move(score_url)),
       config_(config),
       link_(link),
       pauses_(pauses),
+      status_(status),
       sgfTool_(std::make_unique<sgf::Kifu>()) {
   sgfTool_->Last();
 }
@@ -87,6 +88,7 @@ utils::Status EngineSeat::LoadGTP() {
   utils::Log("loading gtp");
   auto connection = gtp::NewConnectionByPath(command_line);
   if (!connection) return connection.error();
+  const int64_t pid = (*connection)->Pid();
   std::shared_ptr<gtp::GTPClient> client = gtp::NewGtpClient(std::move(*connection));
   std::shared_ptr<gtp::GTPClient> replaced;
   {
@@ -94,6 +96,11 @@ utils::Status EngineSeat::LoadGTP() {
     replaced = std::exchange(gtp_, std::move(client));
     engine_started_ = Clock::now();
   }
+  PublishEngine([&](status::EngineState& engine) {
+    engine.command_line = command_line;
+    engine.pid = pid;
+    engine.started = std::chrono::system_clock::now();
+  });
   // No engine is ever left running behind the play client's back.
   if (replaced) replaced->Conn().Stop();
   utils::Log("loaded gtp success");
@@ -107,6 +114,43 @@ void EngineSeat::StopEngine() {
 std::shared_ptr<gtp::GTPClient> EngineSeat::Engine() const {
   std::lock_guard lock(engine_mutex_);
   return gtp_;
+}
+
+std::optional<std::chrono::system_clock::time_point> EngineSeat::ThinkingSince() const {
+  std::lock_guard lock(engine_mutex_);
+  return thinking_since_;
+}
+
+void EngineSeat::PublishEngine(const std::function<void(status::EngineState&)>& change) {
+  status::EngineState engine;
+  {
+    std::lock_guard lock(engine_mutex_);
+    change(engine_state_);
+    engine = engine_state_;
+  }
+  status_.PublishEngine(engine);
+}
+
+// The engine's answer to "genmove", with the time it thought published while it thinks and
+// recorded once it has answered.
+std::optional<std::string> EngineSeat::AskEngine(gtp::GTPClient& engine, int64_t colour) {
+  const auto asked = std::chrono::system_clock::now();
+  {
+    std::lock_guard lock(engine_mutex_);
+    thinking_since_ = asked;
+  }
+  status_.PublishThinking(asked);
+  auto reply = engine.GenMove(colour == 1 ? "B" : "W");
+  const auto answered = std::chrono::system_clock::now();
+  {
+    std::lock_guard lock(engine_mutex_);
+    thinking_since_.reset();
+  }
+  status_.PublishThinking(std::nullopt);
+  if (!reply) return std::nullopt;
+  status_.RecordThinking(answered - asked);
+  PublishEngine([answered](status::EngineState& state) { state.last_answer = answered; });
+  return *reply;
 }
 
 void EngineSeat::SetUp(GameSetUp game) {
@@ -202,7 +246,7 @@ void EngineSeat::GenMove(const MoveOrder& order) {
       break;
     }
     if (synced_engine_.lock() != engine) ReplayInto(engine);
-    auto reply = engine->GenMove(colour == 1 ? "B" : "W");
+    auto reply = AskEngine(*engine, colour);
     if (!reply) {
       if (!RecoverEngine(order.room)) break;
       continue;
@@ -319,6 +363,7 @@ bool EngineSeat::RestartEngine(const std::string& room) {
     restarts_slowed_ = false;
   }
   utils::Log("the engine has ended; restarting it");
+  PublishEngine([](status::EngineState& engine) { ++engine.restarts; });
   {
     // A start that fails counts as an engine that ended at once.
     std::lock_guard lock(engine_mutex_);

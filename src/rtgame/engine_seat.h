@@ -14,6 +14,7 @@
 #include "rtgame/link.h"
 #include "rtgame/pauses.h"
 #include "rtgame/serial_worker.h"
+#include "status/status_board.h"
 #include "utils/config/config_store.h"
 #include "utils/result.h"
 
@@ -62,8 +63,10 @@ struct OpponentMove {
 /// pass, "final_score" from the scoring service's count.
 class EngineSeat {
  public:
-  /// `config` names the engine and caps its clock.
-  EngineSeat(std::string score_url, const config::ConfigStore& config, Link& link, Pauses& pauses);
+  /// `config` names the engine and caps its clock. The engine's state and every move's thinking
+  /// time go to `status`.
+  EngineSeat(std::string score_url, const config::ConfigStore& config, Link& link, Pauses& pauses,
+             status::StatusBoard& status);
   ~EngineSeat();
   EngineSeat(const EngineSeat&) = delete;
   EngineSeat& operator=(const EngineSeat&) = delete;
@@ -97,6 +100,8 @@ class EngineSeat {
   bool Thinking() const { return isMove_; }
   /// Forgets a move that outlived its game, so the next game's first move is not held up.
   void ForgetMove() { isMove_ = false; }
+  /// Since when the engine has been thinking about a move; none while it is not.
+  std::optional<std::chrono::system_clock::time_point> ThinkingSince() const;
   /// Blocks until the work given so far is done.
   void WaitIdle() { worker_.WaitIdle(); }
 
@@ -113,6 +118,8 @@ class EngineSeat {
   bool RestartEngine(const std::string& room);
   void ForcedCount(const std::string& room);
   void Move(const utils::Message& move);
+  std::optional<std::string> AskEngine(gtp::GTPClient& engine, int64_t colour);
+  void PublishEngine(const std::function<void(status::EngineState&)>& change);
   void GiveUp();
   void FinalScore(const utils::Message& result);
 
@@ -120,6 +127,7 @@ class EngineSeat {
   const config::ConfigStore& config_;
   Link& link_;
   Pauses& pauses_;
+  status::StatusBoard& status_;
   std::atomic<bool> isMove_{false};
   std::atomic<int64_t> server_moves_{0};
 
@@ -136,6 +144,8 @@ class EngineSeat {
   mutable std::mutex engine_mutex_;
   std::shared_ptr<gtp::GTPClient> gtp_;
   Clock::time_point engine_started_;
+  status::EngineState engine_state_;
+  std::optional<std::chrono::system_clock::time_point> thinking_since_;
 
   // Last: its jobs use everything above.
   SerialWorker worker_{"engine seat"};

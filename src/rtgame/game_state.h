@@ -28,6 +28,15 @@ struct GameState {
   int64_t black_read_time = 0;
   int64_t read_sec_time = 0;
   int64_t read_sec_limit = 0;
+  /// The clocks as the server last reported them: main time left and byo-yomi periods left.
+  int64_t white_read_time = 0;
+  int64_t black_periods_left = 0;
+  int64_t white_periods_left = 0;
+  double komi = 0;
+  /// The winner once the game is finished: 1 black, -1 white, 0 neither.
+  int64_t result = 0;
+  /// When the platform started the game, in seconds since the epoch; 0 when it does not say.
+  int64_t start_time = 0;
   /// Whether the server marks black or white as away.
   bool black_is_off = false;
   bool white_is_off = false;

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "gtp/sgf/point.h"
+#include "gtp/sgf/sgf_reader.h"
 #include "user/user.h"
 #include "utils/log.h"
 #include "utils/number_text.h"
@@ -32,11 +33,29 @@ int32_t Coordinate(double value) {
   return static_cast<int32_t>(clamped);
 }
 
+// How a game ended, from the server's description of its result.
+archive::Ending EndingOf(std::string_view description) {
+  if (description.find("中盘") != std::string_view::npos) return archive::Ending::kResignation;
+  if (description.find("超时") != std::string_view::npos) return archive::Ending::kTime;
+  if (description.find("离开") != std::string_view::npos) return archive::Ending::kOpponentLeft;
+  return archive::Ending::kCount;
+}
+
+// The result in SGF form: the winner, then "R" for a resignation or "T" for a loss on time.
+std::string ResultText(int64_t winner, archive::Ending ending) {
+  if (winner == 0) return "Void";
+  std::string text = winner == 1 ? "B+" : "W+";
+  if (ending == archive::Ending::kResignation) text += 'R';
+  if (ending == archive::Ending::kTime) text += 'T';
+  return text;
+}
+
 }  // namespace
 
 GameSync::GameSync(std::string login_url, config::ConfigStore& config, user::Session& session,
                    Link& link, EngineSeat& seat, Lobby& lobby, GameRequests& requests,
-                   Pauses& pauses, utils::InfoMap& game_info)
+                   Pauses& pauses, utils::InfoMap& game_info, status::StatusBoard& status,
+                   const archive::GameArchive& games)
     : login_url_(std::move(login_url)),
       config_(config),
       session_(session),
@@ -45,7 +64,10 @@ GameSync::GameSync(std::string login_url, config::ConfigStore& config, user::Ses
       lobby_(lobby),
       requests_(requests),
       pauses_(pauses),
-      game_info_(game_info) {}
+      game_info_(game_info),
+      record_(std::make_unique<sgf::Kifu>()),
+      status_(status),
+      games_(games) {}
 
 GameSync::~GameSync() = default;
 
@@ -112,6 +134,7 @@ void GameSync::OnMove(const utils::Message& payload) {
   const double row = y->get<double>();
   const int64_t colour = utils::ParseIntText(c);
   const sgf::Stone stone{Coordinate(column), Coordinate(row), static_cast<int32_t>(colour)};
+  RecordMove(stone);
   if (c == game_info_.GetString("role")) {  // the play client's own move, echoed
     seat_.RecordOwnMove(stone, number);
     return;
@@ -124,6 +147,7 @@ void GameSync::OnMove(const utils::Message& payload) {
   }
   game_info_.Set("curColor", -colour);
   state_ = ReadGameState(game_info_);
+  PublishGame();
   seat_.AnswerOpponent({stone, colour_word, vertex}, OrderFor(state_),
                        [this] { requests_.Chat(); });
 }
@@ -134,6 +158,12 @@ void GameSync::Synchronise(const utils::Message& info, bool full) {
   state_ = ReadGameState(game_info_);
   const GameState& state = state_;
   if (!full) seat_.NoteServerMoves(state.hands_count);
+  if (full) {
+    record_ = std::make_unique<sgf::Kifu>(sgf::ParseSgf(state.sgf));
+    record_->Last();
+    first_seen_ = std::chrono::system_clock::now();
+  }
+  PublishGame();
   if (full) {
     seat_.SetUp({state.sgf, state.board_size, state.black_read_time, state.read_sec_time,
                  state.read_sec_limit, state.hands_count});
@@ -151,6 +181,59 @@ void GameSync::Synchronise(const utils::Message& info, bool full) {
     DeleteGame();
     LeaveRoom();
   }
+}
+
+// A move the record cannot take (one the server sent twice) leaves it as it is.
+void GameSync::RecordMove(const sgf::Stone& stone) {
+  if (record_->Play(stone)) PublishGame();
+}
+
+void GameSync::PublishGame() {
+  const GameState& state = state_;
+  const archive::FinishedGame record = Finished();
+  status_.PublishGame(
+      status::GameState{.room = record.room,
+                        .own_colour = record.own_colour,
+                        .black_name = record.black_name,
+                        .white_name = record.white_name,
+                        .board_size = record.board_size,
+                        .komi = record.komi,
+                        .moves = record.moves,
+                        .position = status::BoardRows(record_->CurPos),
+                        .to_move = state.cur_color == -1 ? sgf::W : sgf::B,
+                        .black_clock = {.seconds_left = static_cast<double>(state.black_read_time),
+                                        .periods_left = state.black_periods_left},
+                        .white_clock = {.seconds_left = static_cast<double>(state.white_read_time),
+                                        .periods_left = state.white_periods_left},
+                        .engine_thinking_since = seat_.ThinkingSince()});
+}
+
+// Saves the finished game and counts it; a failed save is logged and play goes on.
+void GameSync::ArchiveGame(const archive::FinishedGame& game, bool won) {
+  if (auto saved = games_.Save(game); !saved) {
+    utils::Log("the finished game could not be saved:", saved.error().text);
+  }
+  status_.CountFinishedGame(won, game.ending);
+}
+
+// The game in progress as the archive takes it, from the server's game information and the
+// moves the server sent.
+archive::FinishedGame GameSync::Finished() const {
+  const GameState& state = state_;
+  const archive::Ending ending = EndingOf(state.result_desc);
+  return {.room = link_.Room(),
+          .started = state.start_time > 0 ? std::chrono::system_clock::from_time_t(state.start_time)
+                                          : first_seen_,
+          .ended = std::chrono::system_clock::now(),
+          .board_size = static_cast<int32_t>(state.board_size),
+          .komi = state.komi,
+          .handicap_stones = record_->Root->Steup,
+          .black_name = state.black_name,
+          .white_name = state.white_name,
+          .own_colour = state.role == -1 ? sgf::W : sgf::B,
+          .result = ResultText(state.result, ending),
+          .ending = ending,
+          .moves = record_->MovesToCurrent()};
 }
 
 MoveOrder GameSync::OrderFor(const GameState& state) const {
@@ -176,11 +259,17 @@ void GameSync::DeleteGame() { link_.EmitWithEnvelope("del_my_game"); }
 
 void GameSync::LeaveRoom() {
   utils::Logf("Game Over，Exit Room ：{} Result:{}\n", link_.Room(), state_.result_desc);
+  const archive::FinishedGame finished = Finished();
+  const bool won = state_.result != 0 && state_.result == state_.role;
   link_.EmitWithEnvelope("leave_room");
   const int64_t byo_yomi = state_.read_sec_time;
   link_.SetRoom("0");
   game_info_.Clear();
   state_ = {};
+  record_ = std::make_unique<sgf::Kifu>();
+  status_.PublishGame(std::nullopt);
+  // Saved once the room is left, so that a move the engine is still thinking about is not sent.
+  ArchiveGame(finished, won);
   // A configuration that no longer reads keeps the one in memory, and with it the login; a fresh
   // one asks for a fresh login.
   if (config_.Reload().ok()) session_.Clear();

@@ -1,9 +1,13 @@
 #pragma once
 
+#include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "archive/game_archive.h"
+#include "gtp/sgf/kifu.h"
 #include "rtgame/engine_seat.h"
 #include "rtgame/game_requests.h"
 #include "rtgame/game_state.h"
@@ -11,6 +15,7 @@
 #include "rtgame/lobby.h"
 #include "rtgame/pauses.h"
 #include "rtgame/serial_worker.h"
+#include "status/status_board.h"
 #include "user/session.h"
 #include "utils/config/config_store.h"
 #include "utils/info_map.h"
@@ -27,9 +32,12 @@ namespace orvex::rtgame {
 class GameSync {
  public:
   /// After every game `config` is read again and the account logged in again at `login_url`.
+  /// The game in progress is published to `status` after each event; a finished game is saved to
+  /// `games` and counted.
   GameSync(std::string login_url, config::ConfigStore& config, user::Session& session, Link& link,
            EngineSeat& seat, Lobby& lobby, GameRequests& requests, Pauses& pauses,
-           utils::InfoMap& game_info);
+           utils::InfoMap& game_info, status::StatusBoard& status,
+           const archive::GameArchive& games);
   ~GameSync();
   GameSync(const GameSync&) = delete;
   GameSync& operator=(const GameSync&) = delete;
@@ -48,8 +56,8 @@ class GameSync {
   void CheckStatus();
   /// Deletes the current room's game from the account's list.
   void DeleteGame();
-  /// Leaves the finished game: "leave_room", back to the lobby, configuration read again, account
-  /// logged in again, then "entry_room" of the lobby.
+  /// Leaves the finished game: "leave_room", back to the lobby, the game saved and counted,
+  /// configuration read again, account logged in again, then "entry_room" of the lobby.
   void LeaveRoom();
 
  private:
@@ -64,6 +72,10 @@ class GameSync {
   void OnUserInfo(const utils::Message& payload);
   void Synchronise(const utils::Message& info, bool full);
   MoveOrder OrderFor(const GameState& state) const;
+  void RecordMove(const sgf::Stone& stone);
+  void PublishGame();
+  void ArchiveGame(const archive::FinishedGame& game, bool won);
+  archive::FinishedGame Finished() const;
 
   const std::string login_url_;
   config::ConfigStore& config_;
@@ -76,6 +88,11 @@ class GameSync {
   utils::InfoMap& game_info_;
   // Written only while an event is applied.
   GameState state_;
+  // The moves of the game in progress, as the server sent them.
+  std::unique_ptr<sgf::Kifu> record_;
+  std::chrono::system_clock::time_point first_seen_;
+  status::StatusBoard& status_;
+  const archive::GameArchive& games_;
   // Last: its jobs use everything above.
   SerialWorker worker_{"game state"};
 };

@@ -97,8 +97,13 @@ utils::Result<std::string> ConnectionUrlFor(const std::string& url) {
   return socketio::ConnectionUrl(host, *port_number);
 }
 
-Link::Link(Dialer dial, EventTable events, Pauses& pauses, const user::Session& session)
-    : dial_(std::move(dial)), events_(std::move(events)), pauses_(pauses), session_(session) {}
+Link::Link(Dialer dial, EventTable events, Pauses& pauses, const user::Session& session,
+           status::StatusBoard& status)
+    : dial_(std::move(dial)),
+      events_(std::move(events)),
+      pauses_(pauses),
+      session_(session),
+      status_(status) {}
 
 Link::~Link() { Shutdown(); }
 
@@ -166,6 +171,8 @@ void Link::listen(socketio::Connection& connection, const std::shared_ptr<LinkSt
   on_bare(socketio::kConnectionEvent, [this, &connection] {
     utils::Logf("on connect,client_id is {}\n", connection.Id());
     isConnection_ = true;
+    ++connections_;
+    PublishConnection(true);
     pauses_.Notify();
   });
   on_bare(socketio::kDisconnectionEvent, [this, state = state.get()] {
@@ -186,7 +193,15 @@ void Link::listen(socketio::Connection& connection, const std::shared_ptr<LinkSt
 void Link::OnLost(const LinkState& state) {
   if (!IsCurrent(state)) return;
   isOpen_ = false;
+  status_.CountDisconnect();
+  PublishConnection(false);
   pauses_.Notify();
+}
+
+void Link::PublishConnection(bool connected) {
+  status_.PublishConnection({.connected = connected,
+                             .since = std::chrono::system_clock::now(),
+                             .reconnects = std::max<int64_t>(connections_ - 1, 0)});
 }
 
 bool Link::IsCurrent(const LinkState& state) const {

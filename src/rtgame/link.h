@@ -11,6 +11,7 @@
 
 #include "rtgame/pauses.h"
 #include "rtgame/socketio/connection.h"
+#include "status/status_board.h"
 #include "user/session.h"
 #include "utils/info_map.h"
 #include "utils/result.h"
@@ -54,7 +55,9 @@ class Link {
   static constexpr char kHall[] = "1";
 
   /// `session` gives the token of the login and the user id of the envelope.
-  Link(Dialer dial, EventTable events, Pauses& pauses, const user::Session& session);
+  /// The connection's state and every loss of it go to `status`.
+  Link(Dialer dial, EventTable events, Pauses& pauses, const user::Session& session,
+       status::StatusBoard& status);
   ~Link();
   Link(const Link&) = delete;
   Link& operator=(const Link&) = delete;
@@ -90,6 +93,7 @@ class Link {
   void Install(std::unique_ptr<socketio::Connection> connection);
   void listen(socketio::Connection& connection, const std::shared_ptr<LinkState>& state);
   void OnLost(const LinkState& state);
+  void PublishConnection(bool connected);
   void RetireCurrent();
   void ReapRetired();
   void WatchConnection(const std::string& url);
@@ -100,10 +104,12 @@ class Link {
   const EventTable events_;
   Pauses& pauses_;
   const user::Session& session_;
+  status::StatusBoard& status_;
 
   mutable std::mutex room_mutex_;
   std::string room_ = "0";
   std::atomic<bool> isConnection_{false};
+  std::atomic<int64_t> connections_{0};
   std::atomic<bool> isOpen_{false};
 
   mutable std::mutex client_mutex_;

@@ -44,17 +44,25 @@ std::optional<std::string> RefusalReason(const utils::InfoMap& detail,
   return std::nullopt;
 }
 
+std::string ModeName(int64_t flag) {
+  if (flag == 1) return "match";
+  if (flag == 2) return "accept";
+  return "off";
+}
+
 }  // namespace
 
 Lobby::Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
-             const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info)
+             const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info,
+             status::StatusBoard& status)
     : rt_url_(std::move(rt_url)),
       my_list_(std::move(my_list)),
       config_(config),
       session_(session),
       link_(link),
       pauses_(pauses),
-      user_info_(user_info) {}
+      user_info_(user_info),
+      status_(status) {}
 
 Lobby::~Lobby() = default;
 
@@ -63,6 +71,8 @@ void Lobby::OnUserInfo(const utils::Message& payload) {
   isLogin_ = true;
   utils::Log("The successful connection of the instant game server，your name is:" +
              user_info_.GetString("user_name"));
+  status_.PublishAccount(
+      {.name = user_info_.GetString("user_name"), .mode = ModeName(config_.Snapshot().Game.Flag)});
   EntryRoom(link_.Room());
 }
 
@@ -98,6 +108,7 @@ void Lobby::OnWaiting(const utils::Message& payload) {
 void Lobby::EntryRoom(const std::string& room) {
   utils::Log("entring room,Room Id：", room);
   link_.SetRoom(room);
+  status_.PublishPlace({.in_room = room != "0", .room = room});
   link_.EmitWithEnvelope("entry_room");
 }
 

@@ -10,6 +10,7 @@
 #include "rtgame/link.h"
 #include "rtgame/pauses.h"
 #include "rtgame/serial_worker.h"
+#include "status/status_board.h"
 #include "user/session.h"
 #include "utils/config/config_store.h"
 #include "utils/info_map.h"
@@ -27,9 +28,11 @@ class Lobby {
  public:
   /// `rt_url` names the real-time server's HTTP endpoints; `my_list` is the fmt pattern of the
   /// account's game list (hall, user id). `config` gives the mode and the invitation filter,
-  /// `session` the token sent with "match".
+  /// `session` the token sent with "match". The account, its mode and
+  /// the room entered go to `status`.
   Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
-        const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info);
+        const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info,
+        status::StatusBoard& status);
   ~Lobby();
   Lobby(const Lobby&) = delete;
   Lobby& operator=(const Lobby&) = delete;
@@ -83,6 +86,7 @@ class Lobby {
   Link& link_;
   Pauses& pauses_;
   utils::InfoMap& user_info_;
+  status::StatusBoard& status_;
 
   std::atomic<int64_t> matchKey_{2};
   std::atomic<bool> isLogin_{false};

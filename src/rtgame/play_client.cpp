@@ -2,15 +2,16 @@
 
 namespace orvex::rtgame {
 
-Game::Game(config::ConfigStore& config, user::Session& session, GameOptions options)
+Game::Game(config::ConfigStore& config, user::Session& session, status::StatusBoard& status,
+           const archive::GameArchive& games, GameOptions options)
     : pauses_(options.second),
-      link_(std::move(options.dial), Events(), pauses_, session),
+      link_(std::move(options.dial), Events(), pauses_, session, status),
       requests_(options.endpoints.comment, link_, GameInfo, session),
-      seat_(options.endpoints.score, config, link_, pauses_),
+      seat_(options.endpoints.score, config, link_, pauses_, status),
       lobby_(options.endpoints.rt_url, options.endpoints.my_list, config, session, link_, pauses_,
-             UserInfo),
+             UserInfo, status),
       sync_(options.endpoints.login, config, session, link_, seat_, lobby_, requests_, pauses_,
-            GameInfo) {}
+            GameInfo, status, games) {}
 
 Game::~Game() {
   pauses_.Stop();
@@ -45,8 +46,10 @@ void Game::Settle() {
 }
 
 utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
-                                             user::Session& session, GameOptions options) {
-  auto game = std::make_unique<Game>(config, session, std::move(options));
+                                             user::Session& session, status::StatusBoard& status,
+                                             const archive::GameArchive& games,
+                                             GameOptions options) {
+  auto game = std::make_unique<Game>(config, session, status, games, std::move(options));
   if (auto loaded = game->LoadGTP(); !loaded) return loaded.error();
   if (auto connected = game->LoadSocket(url); !connected) return connected.error();
   return game;

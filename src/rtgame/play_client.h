@@ -4,12 +4,14 @@
 #include <memory>
 #include <string>
 
+#include "archive/game_archive.h"
 #include "rtgame/engine_seat.h"
 #include "rtgame/game_requests.h"
 #include "rtgame/game_sync.h"
 #include "rtgame/link.h"
 #include "rtgame/lobby.h"
 #include "rtgame/pauses.h"
+#include "status/status_board.h"
 #include "user/session.h"
 #include "utils/config/config_store.h"
 #include "utils/config/endpoints.h"
@@ -45,8 +47,10 @@ struct GameOptions {
 /// thread that runs its code.
 class Game {
  public:
-  /// `config` and `session` outlive it.
-  Game(config::ConfigStore& config, user::Session& session, GameOptions options);
+  /// `config`, `session`, `status` and `games` outlive it. The parts publish what they do to
+  /// `status`; finished games are saved to `games`.
+  Game(config::ConfigStore& config, user::Session& session, status::StatusBoard& status,
+       const archive::GameArchive& games, GameOptions options);
   ~Game();
   Game(const Game&) = delete;
   Game& operator=(const Game&) = delete;
@@ -86,6 +90,8 @@ class Game {
 /// Creates the play client: starts the configured engine, then dials `url`. The first error of
 /// the two is returned, with no play client.
 utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
-                                             user::Session& session, GameOptions options = {});
+                                             user::Session& session, status::StatusBoard& status,
+                                             const archive::GameArchive& games,
+                                             GameOptions options = {});
 
 }  // namespace orvex::rtgame

@@ -31,6 +31,11 @@ void StatusBoard::PublishEngine(const EngineState& engine) {
   current_.engine = engine;
 }
 
+void StatusBoard::PublishThinking(std::optional<TimePoint> since) {
+  std::lock_guard lock(mutex_);
+  if (current_.game) current_.game->engine_thinking_since = since;
+}
+
 void StatusBoard::CountFinishedGame(bool won, archive::Ending ending) {
   std::lock_guard lock(mutex_);
   Counters& counters = current_.counters;

@@ -36,6 +36,8 @@ class StatusBoard {
   /// The game in progress, or none.
   void PublishGame(std::optional<GameState> game);
   void PublishEngine(const EngineState& engine);
+  /// Since when the engine has been thinking about the game in progress; none while it is not.
+  void PublishThinking(std::optional<TimePoint> since);
 
   /// Counts a finished game, won or lost, by how it ended.
   void CountFinishedGame(bool won, archive::Ending ending);

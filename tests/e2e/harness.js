@@ -17,6 +17,8 @@ const ROOT = path.resolve(__dirname, '../..');
 const ORVEX = process.env.ORVEX_BIN || path.join(ROOT, 'build/dev/src/orvex');
 const SIMULATOR = path.join(ROOT, 'tools/platform-sim/src/main.js');
 const ADMIN = 'http://127.0.0.1:18081/admin';
+// The web centre's fixed address: one instance of a scenario at most may start it.
+const WEB_CENTRE = 'http://127.0.0.1:8081';
 // Never resigning, GNU Go ends every game by passing, that is through the forced count, whose
 // scoring request lets the scenarios compare orvex's record with the simulator's.
 const GNUGO = '/usr/games/gnugo --mode gtp --level 0 --never-resign';
@@ -201,15 +203,21 @@ class Harness {
     }
   }
 
+  /** The directory an orvex instance of these settings runs in, holding its config.json. */
+  orvexDir(settings) {
+    return path.join(this.dir, `orvex-${settings.account || 'no-account'}`);
+  }
+
   /**
-   * Starts `orvex run --web=false` in a directory of its own holding its config.json. The
-   * scenario fails should it end, unless its `mustRun` is cleared.
+   * Starts `orvex run --web=false` (`--web=true` with `web`, serving the centre on WEB_CENTRE) in
+   * its orvexDir. The scenario fails should it end, unless its `mustRun` is cleared.
    */
   startOrvex(settings) {
-    const dir = path.join(this.dir, `orvex-${settings.account || 'no-account'}`);
+    const dir = this.orvexDir(settings);
     fs.mkdirSync(dir, {recursive: true});
     fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(orvexConfig(settings)));
-    const child = this.start(`orvex-${settings.account}`, ORVEX, ['run', '--web=false'], dir);
+    const args = ['run', `--web=${settings.web ? 'true' : 'false'}`];
+    const child = this.start(`orvex-${settings.account}`, ORVEX, args, dir);
     child.mustRun = true;
     return child;
   }
@@ -383,6 +391,6 @@ async function checkBackToLobby(name, room) {
 }
 
 module.exports = {
-  admin, runHarness, runScenario, childProcesses, received, sent, playerNames, checkCountedGame,
-  checkNoRefusals, checkBackToLobby,
+  WEB_CENTRE, admin, runHarness, runScenario, childProcesses, sgfMoves, received, sent, playerNames,
+  checkCountedGame, checkNoRefusals, checkBackToLobby,
 };

@@ -66,7 +66,8 @@ TEST_F(ConnectionTest, EnvelopeCarriesHallRoomUserAndPlatformInKeyOrder) {
 TEST_F(ConnectionTest, LoginWaitsForTheFirstConnection) {
   config_.GTPPath = ServingEngine();
   SetConfig(config_);
-  auto game = NewGame("http://127.0.0.1:18081", config_store_, session_, Options());
+  auto game =
+      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
   ASSERT_TRUE(game.ok()) << game.error().text;
   game_ = std::move(*game);
   auto login = std::async(std::launch::async, [this] { game_->Login(); });
@@ -150,7 +151,8 @@ TEST_F(ConnectionTest, DestroyingThePlayClientEndsAHandlerThatIsWaiting) {
 TEST_F(ConnectionTest, NewGameReportsAnEngineThatCannotStart) {
   config_.GTPPath = PathOf("no-such-engine");
   SetConfig(config_);
-  auto game = NewGame("http://127.0.0.1:18081", config_store_, session_, Options());
+  auto game =
+      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
   ASSERT_FALSE(game.ok());
   EXPECT_THAT(recorder_.DialedUrls(), IsEmpty());
   EXPECT_EQ(output_.CountLog("loading gtp"), 1u);
@@ -160,7 +162,8 @@ TEST_F(ConnectionTest, NewGameReportsAFailedDial) {
   config_.GTPPath = ServingEngine();
   SetConfig(config_);
   recorder_.Refuse(true);
-  auto game = NewGame("http://127.0.0.1:18081", config_store_, session_, Options());
+  auto game =
+      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
   ASSERT_FALSE(game.ok());
   EXPECT_EQ(game.error().text, "connection refused");
 }

@@ -105,6 +105,8 @@ class PlayTest : public ::testing::Test {
   orvex::testing::TempDir dir_;
   config::ConfigStore config_store_{(dir_.path() / "config.json").string()};
   user::Session session_;
+  status::StatusBoard status_board_;
+  archive::GameArchive games_{dir_.path() / "games"};
   Recorder recorder_;
   OutputCapture output_;
   std::chrono::milliseconds second_{10};

@@ -31,7 +31,7 @@ class RealServerTest : public PlayTest {
     GameOptions options = Options();
     options.dial = SocketIODialer();
     auto game = NewGame("http://127.0.0.1:" + std::to_string(socketio_->port()), config_store_,
-                        session_, options);
+                        session_, status_board_, games_, options);
     ASSERT_TRUE(game.ok()) << game.error().text;
     game_ = std::move(*game);
   }

@@ -1,5 +1,7 @@
 #include "gtp/sgf/kifu.h"
 
+#include <algorithm>
+
 namespace orvex::sgf {
 
 Kifu::Kifu() : Root(NewNode()) {}
@@ -54,6 +56,15 @@ int64_t Kifu::MovesToCurrentNode() const {
   for (const Node* node = CurNode; node != nullptr && node != Root.get(); node = node->Parent) {
     if (node->C != Empty) ++moves;
   }
+  return moves;
+}
+
+std::vector<Stone> Kifu::MovesToCurrent() const {
+  std::vector<Stone> moves;
+  for (const Node* node = CurNode; node != nullptr && node != Root.get(); node = node->Parent) {
+    if (node->C != Empty) moves.push_back(*node);
+  }
+  std::reverse(moves.begin(), moves.end());
   return moves;
 }
 

@@ -52,6 +52,8 @@ class Kifu {
 
   /// The number of moves, passes included, on the line from the root to the current node.
   int64_t MovesToCurrentNode() const;
+  /// Those moves, in the order played.
+  std::vector<Stone> MovesToCurrent() const;
 
   /// The line from the root to the current node as one SGF game without variations.
   std::string ToCurSgf() const;

@@ -84,6 +84,7 @@ class Game {
       boardSize: s.size,
       komi: s.komi,
       handicap: s.handicap,
+      startTime: Math.floor(Date.parse(this.createdAt) / 1000),
       status: this.status,
       role,
       curColor: this.curColor,
