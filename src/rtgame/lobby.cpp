@@ -47,14 +47,16 @@ std::optional<std::string> RefusalReason(const utils::InfoMap& detail,
 }  // namespace
 
 Lobby::Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
-             const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info)
+             const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info,
+             std::function<void()> in_lobby)
     : rt_url_(std::move(rt_url)),
       my_list_(std::move(my_list)),
       config_(config),
       session_(session),
       link_(link),
       pauses_(pauses),
-      user_info_(user_info) {}
+      user_info_(user_info),
+      in_lobby_(std::move(in_lobby)) {}
 
 Lobby::~Lobby() = default;
 
@@ -67,6 +69,7 @@ void Lobby::OnUserInfo(const utils::Message& payload) {
 }
 
 void Lobby::OnLobbyInit() {
+  if (isLogin_ && in_lobby_) in_lobby_();
   worker_.Post([this] {
     GetMyGames();
     SwitchMode();
@@ -80,7 +83,9 @@ void Lobby::OnNotice(const socketio::Texts& payload) {
   };
   if (text("type") != "invite") return;
   const std::string id = text("invite_id");
-  if (link_.Room() == "0") {
+  if (draining_) {
+    RefuseInvite(id);
+  } else if (link_.Room() == "0") {
     AcceptInvite(id);
   } else if (!autoAccept_) {
     RefuseInvite(id);
@@ -103,7 +108,9 @@ void Lobby::EntryRoom(const std::string& room) {
 
 void Lobby::SwitchMode() {
   const config::GameConfig rules = config_.Snapshot().Game;
-  if (rules.Flag == 1) {
+  if (draining_) {
+    utils::Log("stopping: no new game is sought");
+  } else if (rules.Flag == 1) {
     matchKey_ = rules.MatchKey;
     Match();
   } else if (rules.Flag == 2) {
@@ -132,12 +139,18 @@ void Lobby::Match() {
 
 void Lobby::RunMatching() {
   do {
-    if (link_.Room() == "0" && isLogin_ && autoMatch_) {
+    if (link_.Room() == "0" && isLogin_ && autoMatch_ && !draining_) {
       utils::Print("send matching\n");
       link_.EmitWithEnvelope("match",
                              {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
     }
   } while (pauses_.Pause(kMatchSeconds));
+}
+
+void Lobby::Drain() {
+  draining_ = true;
+  autoMatch_ = false;
+  autoAccept_ = false;
 }
 
 utils::Result<std::unique_ptr<utils::InfoMap>> Lobby::InviteDetail(const std::string& id) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,9 +28,10 @@ class Lobby {
  public:
   /// `rt_url` names the real-time server's HTTP endpoints; `my_list` is the fmt pattern of the
   /// account's game list (hall, user id). `config` gives the mode and the invitation filter,
-  /// `session` the token sent with "match".
+  /// `session` the token sent with "match". `in_lobby` runs on each lobby "init" once logged in.
   Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
-        const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info);
+        const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info,
+        std::function<void()> in_lobby);
   ~Lobby();
   Lobby(const Lobby&) = delete;
   Lobby& operator=(const Lobby&) = delete;
@@ -56,6 +58,10 @@ class Lobby {
   void Match();
   /// The time-control key sent with "match".
   int64_t MatchKey() const { return matchKey_; }
+  /// From now on no game is matched and every invitation is refused, so that the program can end
+  /// once the game in progress is over.
+  void Drain();
+  bool Draining() const { return draining_; }
 
   // ---- Invitations --------------------------------------------------------------------------
   /// The detail of an invitation, from the real-time server.
@@ -83,11 +89,13 @@ class Lobby {
   Link& link_;
   Pauses& pauses_;
   utils::InfoMap& user_info_;
+  const std::function<void()> in_lobby_;
 
   std::atomic<int64_t> matchKey_{2};
   std::atomic<bool> isLogin_{false};
   std::atomic<bool> autoAccept_{false};
   std::atomic<bool> autoMatch_{false};
+  std::atomic<bool> draining_{false};
 
   std::once_flag matching_started_;
   std::jthread matcher_;
