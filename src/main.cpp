@@ -1,5 +1,6 @@
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -7,6 +8,10 @@
 #include "cli/app.h"
 #include "controller/web_server.h"
 #include "rtgame/play_client.h"
+#include "service/config_changes.h"
+#include "service/notifier.h"
+#include "service/signal_watcher.h"
+#include "service/watchdog_keeper.h"
 #include "status/log_feed.h"
 #include "status/status_board.h"
 #include "user/user.h"
@@ -37,28 +42,82 @@ std::unique_ptr<controller::WebServer> StartWebCentre(controller::SharedState st
   return std::move(centre).value();
 }
 
+// SIGHUP: reads config.json again and logs what changed, or why the settings in memory stay.
+void ReloadConfig(config::ConfigStore& config, const service::Notifier& notifier) {
+  notifier.Reloading();
+  const config::Config before = config.Snapshot();
+  if (auto reloaded = config.Reload(); !reloaded) {
+    utils::Logf("cannot read the configuration again, the settings in memory stay: {}\n",
+                reloaded.error().text);
+  } else {
+    const std::vector<std::string> changes = service::ChangedSettings(before, config.Snapshot());
+    if (changes.empty()) utils::Log("configuration read again: nothing changed");
+    for (const std::string& change : changes) utils::Log("configuration changed: " + change);
+  }
+  notifier.Ready();
+}
+
+// Turns the stop and reload signals into the play client's drain, stop and the reload.
+std::unique_ptr<service::SignalWatcher> WatchSignals(config::ConfigStore& config,
+                                                     const service::Notifier& notifier,
+                                                     rtgame::Game& game) {
+  service::SignalActions actions{
+      .drain =
+          [&notifier, &game] {
+            utils::Log("stopping once the game in progress is over");
+            notifier.Stopping();
+            game.Drain();
+          },
+      .stop_now = [&game] { game.StopNow(); },
+      .reload = [&config, &notifier] { ReloadConfig(config, notifier); },
+  };
+  auto watcher = service::SignalWatcher::Start(
+      std::move(actions), [&config] { return service::DrainLimitOf(config.Snapshot()); });
+  if (!watcher.ok()) utils::CheckError(watcher.error());
+  return std::move(watcher).value();
+}
+
 // The start-up sequence of "run"; the web configuration centre is started when `with_web_centre`.
-// Every failure ends the process through CheckError.
-[[noreturn]] void SetupApp(bool with_web_centre) {
+// Runs until a stop signal has been dealt with; every failure ends the process through CheckError.
+int SetupApp(bool with_web_centre) {
+  // Before any thread starts, so that only the signal watcher receives them.
+  utils::CheckError(service::BlockStopAndReloadSignals());
+  const service::Notifier notifier;
+  std::once_flag readiness;
+  auto ready = [&notifier, &readiness] { std::call_once(readiness, [&] { notifier.Ready(); }); };
   config::ConfigStore config;
   utils::CheckError(config.Reload());
   status::StatusBoard status_board;
   status::LogFeed log_feed(utils::LogChannel(), status_board);
   const archive::GameArchive games(config.Snapshot().GamesDir);
   user::Session session;
-  auto created = rtgame::NewGame(config::RTUrl, config, session, status_board, games);
+  rtgame::GameOptions options;
+  options.in_lobby = ready;
+  auto created =
+      rtgame::NewGame(config::RTUrl, config, session, status_board, games, std::move(options));
   if (!created) utils::CheckError(created.error());
-  rtgame::Game& game = **created;
-  user::AutoLogin(config::APIUrl, config, session, [&game] { game.Login(); });
+  std::unique_ptr<rtgame::Game> game = std::move(created).value();
+  auto watcher = WatchSignals(config, notifier, *game);
+  auto keeper =
+      std::make_unique<service::WatchdogKeeper>(notifier, [&game] { return game->Responsive(); });
+  user::AutoLogin(config::APIUrl, config, session, [&game] { game->Login(); });
   std::unique_ptr<controller::WebServer> web_centre;
   if (with_web_centre) {
     web_centre = StartWebCentre(
         {config, session, status_board, games},
-        {.LoadGTP = [&game] { (void)game.LoadGTP(); }, .Login = [&game] { game.Login(); }});
+        {.LoadGTP = [&game] { (void)game->LoadGTP(); }, .Login = [&game] { game->Login(); }});
   }
-  // The play client lives as long as the process: the connector runs until it is stopped from
-  // outside or ends through CheckError.
-  for (;;) game.Wait();
+  if (config.Snapshot().User.Auto != 1) ready();
+  if (auto abandoned = game->WaitUntilDrained()) {
+    utils::Logf("stopped during the game in room {}, which is abandoned\n", *abandoned);
+  }
+  watcher->Stop();
+  keeper.reset();
+  web_centre.reset();
+  // Stops the engine and waits for it.
+  game.reset();
+  utils::Log("stopped");
+  return 0;
 }
 
 int WriteDefaultConfig(const cli::Invocation&) {
@@ -71,7 +130,7 @@ int RunConnector(const cli::Invocation& invocation) {
   const std::string web = invocation.Value(kWebOption);
   invocation.out << web << '\n' << std::flush;
   // Only the exact text "true" switches the web configuration centre on.
-  SetupApp(web == "true");
+  return SetupApp(web == "true");
 }
 
 cli::App OrvexApp() {

@@ -48,6 +48,8 @@ class GameSync {
   void Receive(const std::string& event, utils::Message payload);
   /// Blocks until every event received so far has been applied.
   void WaitIdle() { worker_.WaitIdle(); }
+  /// Whether events are still applied without a long hold-up (see SerialWorker::KeepsUp).
+  bool KeepsUp(std::chrono::steady_clock::duration limit) { return worker_.KeepsUp(limit); }
 
   // ---- Steps of a game ----------------------------------------------------------------------
   /// Tells the server, after a pause of 3 s, that the play client is ready to start.

@@ -273,8 +273,11 @@ std::string Link::Room() const {
 }
 
 void Link::SetRoom(const std::string& room) {
-  std::lock_guard lock(room_mutex_);
-  room_ = room;
+  {
+    std::lock_guard lock(room_mutex_);
+    room_ = room;
+  }
+  pauses_.Notify();
 }
 
 }  // namespace orvex::rtgame

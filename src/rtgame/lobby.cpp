@@ -54,7 +54,7 @@ std::string ModeName(int64_t flag) {
 
 Lobby::Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
              const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info,
-             status::StatusBoard& status)
+             status::StatusBoard& status, std::function<void()> in_lobby)
     : rt_url_(std::move(rt_url)),
       my_list_(std::move(my_list)),
       config_(config),
@@ -62,7 +62,8 @@ Lobby::Lobby(std::string rt_url, std::string my_list, const config::ConfigStore&
       link_(link),
       pauses_(pauses),
       user_info_(user_info),
-      status_(status) {}
+      status_(status),
+      in_lobby_(std::move(in_lobby)) {}
 
 Lobby::~Lobby() = default;
 
@@ -77,6 +78,7 @@ void Lobby::OnUserInfo(const utils::Message& payload) {
 }
 
 void Lobby::OnLobbyInit() {
+  if (isLogin_ && in_lobby_) in_lobby_();
   worker_.Post([this] {
     GetMyGames();
     SwitchMode();
@@ -90,7 +92,9 @@ void Lobby::OnNotice(const socketio::Texts& payload) {
   };
   if (text("type") != "invite") return;
   const std::string id = text("invite_id");
-  if (link_.Room() == "0") {
+  if (draining_) {
+    RefuseInvite(id);
+  } else if (link_.Room() == "0") {
     AcceptInvite(id);
   } else if (!autoAccept_) {
     RefuseInvite(id);
@@ -114,7 +118,9 @@ void Lobby::EntryRoom(const std::string& room) {
 
 void Lobby::SwitchMode() {
   const config::GameConfig rules = config_.Snapshot().Game;
-  if (rules.Flag == 1) {
+  if (draining_) {
+    utils::Log("stopping: no new game is sought");
+  } else if (rules.Flag == 1) {
     matchKey_ = rules.MatchKey;
     Match();
   } else if (rules.Flag == 2) {
@@ -143,12 +149,18 @@ void Lobby::Match() {
 
 void Lobby::RunMatching() {
   do {
-    if (link_.Room() == "0" && isLogin_ && autoMatch_) {
+    if (link_.Room() == "0" && isLogin_ && autoMatch_ && !draining_) {
       utils::Print("send matching\n");
       link_.EmitWithEnvelope("match",
                              {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
     }
   } while (pauses_.Pause(kMatchSeconds));
+}
+
+void Lobby::Drain() {
+  draining_ = true;
+  autoMatch_ = false;
+  autoAccept_ = false;
 }
 
 utils::Result<std::unique_ptr<utils::InfoMap>> Lobby::InviteDetail(const std::string& id) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -28,11 +29,11 @@ class Lobby {
  public:
   /// `rt_url` names the real-time server's HTTP endpoints; `my_list` is the fmt pattern of the
   /// account's game list (hall, user id). `config` gives the mode and the invitation filter,
-  /// `session` the token sent with "match". The account, its mode and
-  /// the room entered go to `status`.
+  /// `session` the token sent with "match". The account, its mode and the room entered go to
+  /// `status`. `in_lobby` runs on each lobby "init" once logged in.
   Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
         const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info,
-        status::StatusBoard& status);
+        status::StatusBoard& status, std::function<void()> in_lobby);
   ~Lobby();
   Lobby(const Lobby&) = delete;
   Lobby& operator=(const Lobby&) = delete;
@@ -59,6 +60,10 @@ class Lobby {
   void Match();
   /// The time-control key sent with "match".
   int64_t MatchKey() const { return matchKey_; }
+  /// From now on no game is matched and every invitation is refused, so that the program can end
+  /// once the game in progress is over.
+  void Drain();
+  bool Draining() const { return draining_; }
 
   // ---- Invitations --------------------------------------------------------------------------
   /// The detail of an invitation, from the real-time server.
@@ -87,11 +92,13 @@ class Lobby {
   Pauses& pauses_;
   utils::InfoMap& user_info_;
   status::StatusBoard& status_;
+  const std::function<void()> in_lobby_;
 
   std::atomic<int64_t> matchKey_{2};
   std::atomic<bool> isLogin_{false};
   std::atomic<bool> autoAccept_{false};
   std::atomic<bool> autoMatch_{false};
+  std::atomic<bool> draining_{false};
 
   std::once_flag matching_started_;
   std::jthread matcher_;

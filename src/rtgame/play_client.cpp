@@ -9,7 +9,7 @@ Game::Game(config::ConfigStore& config, user::Session& session, status::StatusBo
       requests_(options.endpoints.comment, link_, GameInfo, session),
       seat_(options.endpoints.score, config, link_, pauses_, status),
       lobby_(options.endpoints.rt_url, options.endpoints.my_list, config, session, link_, pauses_,
-             UserInfo, status),
+             UserInfo, status, std::move(options.in_lobby)),
       sync_(options.endpoints.login, config, session, link_, seat_, lobby_, requests_, pauses_,
             GameInfo, status, games) {}
 
@@ -35,8 +35,21 @@ EventTable Game::Events() {
   return events;
 }
 
-void Game::Wait() {
-  pauses_.WaitUntil([] { return false; });
+void Game::Drain() {
+  lobby_.Drain();
+  pauses_.Notify();
+}
+
+void Game::StopNow() {
+  stop_now_ = true;
+  pauses_.Notify();
+}
+
+std::optional<std::string> Game::WaitUntilDrained() {
+  pauses_.WaitUntil([this] { return stop_now_ || (lobby_.Draining() && link_.Room() == "0"); });
+  const std::string room = link_.Room();
+  if (room == "0") return std::nullopt;
+  return room;
 }
 
 void Game::Settle() {

@@ -1,7 +1,10 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "archive/game_archive.h"
@@ -38,6 +41,8 @@ struct GameOptions {
   /// Every pause of the play client is a whole number of these (ready 3, matching 10, reconnect
   /// 1, ...); tests shorten it.
   std::chrono::milliseconds second = std::chrono::seconds(1);
+  /// Runs each time the play client, logged in, arrives in the lobby, on the task that saw it.
+  std::function<void()> in_lobby;
 };
 
 /// The play client: plays the account's games on the real-time server with the configured GTP
@@ -61,8 +66,16 @@ class Game {
   utils::Status LoadSocket(const std::string& url) { return link_.LoadSocket(url); }
   /// Sends the real-time login once the server has opened the first connection.
   void Login() { link_.Login(); }
-  /// Blocks until the play client is destroyed, that is, for the life of the program.
-  void Wait();
+  /// Takes no new game from now on; WaitUntilDrained returns once no game is in progress.
+  void Drain();
+  /// Makes WaitUntilDrained return at once, whatever is in progress.
+  void StopNow();
+  /// Blocks until Drain found no game in progress, or until StopNow. Returns the room of the game
+  /// in progress then, which stopping abandons, or nullopt when none is.
+  std::optional<std::string> WaitUntilDrained();
+  /// Whether the events that change the game are still acted on within a few seconds. Never
+  /// blocks: each call sends the next heartbeat through them once the last one got through.
+  bool Responsive() { return sync_.KeepsUp(kLongestHoldUp); }
   /// Blocks until every event received so far has been acted on, the engine's work included.
   void Settle();
 
@@ -79,6 +92,10 @@ class Game {
  private:
   EventTable Events();
 
+  // Long enough for the 3 s pause before "ready", the longest step of applying an event.
+  static constexpr std::chrono::seconds kLongestHoldUp{10};
+
+  std::atomic<bool> stop_now_{false};
   Pauses pauses_;
   Link link_;
   GameRequests requests_;

@@ -26,6 +26,20 @@ void SerialWorker::WaitIdle() {
   changed_.wait(lock, stopping_.get_token(), [this] { return jobs_.empty() && !busy_; });
 }
 
+bool SerialWorker::KeepsUp(std::chrono::steady_clock::duration limit) {
+  const auto now = std::chrono::steady_clock::now();
+  {
+    std::lock_guard lock(mutex_);
+    if (heartbeat_posted_) return now - *heartbeat_posted_ <= limit;
+    heartbeat_posted_ = now;
+  }
+  Post([this] {
+    std::lock_guard lock(mutex_);
+    heartbeat_posted_.reset();
+  });
+  return true;
+}
+
 void SerialWorker::Run() {
   std::unique_lock lock(mutex_);
   while (changed_.wait(lock, stopping_.get_token(), [this] { return !jobs_.empty(); })) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -29,6 +31,10 @@ class SerialWorker {
   /// Blocks until every job posted so far has run (or the worker is being destroyed).
   void WaitIdle();
 
+  /// Whether the worker keeps up with its jobs: false once a heartbeat job has waited longer than
+  /// `limit` to run. Posts the next heartbeat when the last one has run. Never blocks.
+  bool KeepsUp(std::chrono::steady_clock::duration limit);
+
  private:
   void Run();
 
@@ -38,6 +44,8 @@ class SerialWorker {
   std::condition_variable_any changed_;
   std::deque<Job> jobs_;
   bool busy_ = false;
+  // When the heartbeat still waiting to run was posted.
+  std::optional<std::chrono::steady_clock::time_point> heartbeat_posted_;
   std::jthread thread_;
 };
 

@@ -69,6 +69,19 @@ class Child {
     }
   }
 
+  /** Signals the process alone, not the engine it started. */
+  signal(signal) {
+    process.kill(this.pid, signal);
+  }
+
+  /** Resolves to the exit and the milliseconds it took, or null when it did not come in `ms`. */
+  async exitWithin(ms) {
+    const started = Date.now();
+    const timeout = new Promise((resolve) => setTimeout(() => resolve(null), ms).unref());
+    const exit = await Promise.race([this.exited, timeout]);
+    return exit && {...exit, ms: Date.now() - started};
+  }
+
   /** Ends the group: SIGTERM, then SIGKILL after a grace period; resolves once it is reaped. */
   async stop() {
     if (this.running) {
@@ -315,6 +328,11 @@ function childProcesses(pid) {
   });
 }
 
+/** Whether process `pid` still exists, a zombie included. */
+function processExists(pid) {
+  return fs.existsSync(`/proc/${pid}`);
+}
+
 // ---- Reading what the simulator recorded ----------------------------------------------------
 
 /** The moves of an SGF's main line as "B[cd]" texts; a pass reads "B[]". */
@@ -391,6 +409,6 @@ async function checkBackToLobby(name, room) {
 }
 
 module.exports = {
-  WEB_CENTRE, admin, runHarness, runScenario, childProcesses, sgfMoves, received, sent, playerNames,
-  checkCountedGame, checkNoRefusals, checkBackToLobby,
+  WEB_CENTRE, admin, runHarness, runScenario, childProcesses, processExists, sgfMoves, received,
+  sent, playerNames, checkCountedGame, checkNoRefusals, checkBackToLobby,
 };
