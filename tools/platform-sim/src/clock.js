@@ -48,6 +48,14 @@ class GameClock {
     this.run(colour);
   }
 
+  /**
+   * The fields as they stood when the player to move began: what the update of a turn reports,
+   * however many milliseconds it is built after the clock started.
+   */
+  fieldsAtTurn() {
+    return this.fields(this.since);
+  }
+
   stop() {
     this.time.clearTimeout(this.timer);
     this.timer = null;
@@ -55,13 +63,14 @@ class GameClock {
   }
 
   /**
-   * What the game information says of the clocks, as of now: each colour's main time left in
-   * whole seconds (rounded down), its byo-yomi periods left, and 1 when it is in byo-yomi.
+   * What the game information says of the clocks, as of `at` (now by default): each colour's main
+   * time left in whole seconds (rounded down), its byo-yomi periods left, and 1 when it is in
+   * byo-yomi.
    */
-  fields() {
+  fields(at = this.time.now()) {
     const fields = {};
     for (const colour of [BLACK, WHITE]) {
-      const left = this.liveLeft(colour);
+      const left = this.liveLeft(colour, at);
       const prefix = COLOUR_PREFIX[colour];
       fields[`${prefix}ReadTime`] = Math.floor(left.mainMs / 1000);
       fields[`${prefix}ReadSecLimit`] = left.periods;
@@ -85,10 +94,10 @@ class GameClock {
   }
 
   /** The time `colour` has left at this moment, its running turn charged. */
-  liveLeft(colour) {
+  liveLeft(colour, at = this.time.now()) {
     const left = this.left[colour];
     if (colour !== this.running) return left;
-    const used = this.time.now() - this.since;
+    const used = at - this.since;
     if (used <= left.mainMs) return {mainMs: left.mainMs - used, periods: left.periods};
     const lost = this.periodMs > 0 ? Math.floor((used - left.mainMs) / this.periodMs) : Infinity;
     return {mainMs: 0, periods: Math.max(0, left.periods - lost)};

@@ -114,6 +114,11 @@ class Game {
     return this.clock ? this.clock.fields() : {};
   }
 
+  /** The clocks as they stood when the player to move began; nothing when clocks are off. */
+  turnClockFields() {
+    return this.clock ? this.clock.fieldsAtTurn() : {};
+  }
+
   /** Starts the clock of the first player to move; onFlagFall(colour) runs if one falls. */
   startClock(onFlagFall) {
     if (this.clock) this.clock.start(this.curColor, onFlagFall);

@@ -162,7 +162,7 @@ function ready(sim, player) {
     game.startClock((loser) => endGame(sim, game, -loser, ON_TIME_DESC[-loser], 'time'));
     sendToRoom(sim, game, 'update_game', {
       status: game.status, curColor: game.curColor, handsCount: game.moves.length,
-      ...game.clockFields(),
+      ...game.turnClockFields(),
     });
   }
   return null;
@@ -182,7 +182,7 @@ function genMove(sim, player, payload) {
   }
   const played = {...outcome.move, mcnt: game.moves.length};
   sendToRoom(sim, game, 'update_game',
-             {handsCount: game.moves.length, curColor: game.curColor, ...game.clockFields()});
+             {handsCount: game.moves.length, curColor: game.curColor, ...game.turnClockFields()});
   sendToRoom(sim, game, 'move', {move: played});
   if (move.mcnt === played.mcnt) return null;
   return `move played, but its "mcnt" ${move.mcnt} is not its number ${played.mcnt}`;

@@ -118,6 +118,17 @@ test('the fields show the running clock as of now', () => {
   assert.deepEqual(pick(clock.fields(), BLACK), [0, 2, 1]);
 });
 
+test('the fields of a turn show the clocks as the turn began', () => {
+  const {time, clock} = startedClock({mainTime: 4, byoYomi: 5, byoYomiPeriods: 3});
+  time.advance(1500);
+  clock.turnTo(WHITE);
+  time.advance(1);
+  assert.deepEqual([pick(clock.fields(), BLACK), pick(clock.fields(), WHITE)],
+                   [[2, 3, 0], [3, 3, 0]]);
+  assert.deepEqual([pick(clock.fieldsAtTurn(), BLACK), pick(clock.fieldsAtTurn(), WHITE)],
+                   [[2, 3, 0], [4, 3, 0]]);
+});
+
 test('a move in time moves the fall to the other player\'s clock', () => {
   const {time, clock, falls: fallen} = startedClock({mainTime: 4, byoYomi: 0, byoYomiPeriods: 0});
   time.advance(3000);
