@@ -245,6 +245,7 @@ void EngineSeat::GenMove(const MoveOrder& order) {
       utils::Log("no engine is loaded (the \"gtp\" setting is empty): the game is left unanswered");
       break;
     }
+    if (AlreadySent(order)) break;
     if (synced_engine_.lock() != engine) ReplayInto(engine);
     auto reply = AskEngine(*engine, colour);
     if (!reply) {
@@ -283,10 +284,9 @@ void EngineSeat::GenMove(const MoveOrder& order) {
     if (Contains(answer, "PASS")) {
       ForcedCount(order.room);
     } else {
-      Move({{"x", move->X},
-            {"y", move->Y},
-            {"c", std::to_string(colour)},
-            {"mcnt", MoveNumber(order)}});
+      const int64_t number = MoveNumber(order);
+      last_sent_ = {order.room, number, link_.Connections(), *move};
+      Move({{"x", move->X}, {"y", move->Y}, {"c", std::to_string(colour)}, {"mcnt", number}});
     }
     sgfTool_->CurPos.PrintBoard(PrintToConsole);
     utils::Log("AI MOVE:", answer, "Thinking Time：", FormatDuration(Clock::now() - order.start));
@@ -307,9 +307,29 @@ int64_t EngineSeat::MoveNumber(const MoveOrder& order) const {
   return std::max(order.hands_count + 1, sgfTool_->MovesToCurrentNode());
 }
 
+// The number the move the engine is asked for will have.
+int64_t EngineSeat::NextMoveNumber(const MoveOrder& order) const {
+  return std::max(order.hands_count, sgfTool_->MovesToCurrentNode()) + 1;
+}
+
 bool EngineSeat::ServerHoldsNextMove(const MoveOrder& order) const {
-  const int64_t next = std::max(order.hands_count, sgfTool_->MovesToCurrentNode()) + 1;
-  return server_moves_.load() >= next;
+  return server_moves_.load() >= NextMoveNumber(order);
+}
+
+// Whether this turn's move has gone out already on the connection still open: an "init" the
+// server sent before that move reached it set the record back a move. The connection delivers in
+// order, so the server has the move and would refuse a second one; the engine is not asked again.
+// The move goes back into the record, and the engine is brought up to date before its next move.
+// A move sent on a connection that has since dropped may never have arrived: it is asked again.
+bool EngineSeat::AlreadySent(const MoveOrder& order) {
+  if (!last_sent_ || last_sent_->room != order.room ||
+      last_sent_->connection != link_.Connections() ||
+      last_sent_->number != NextMoveNumber(order)) {
+    return false;
+  }
+  utils::Log("this turn's move was sent already; waiting for the server to count it");
+  if (sgfTool_->Play(last_sent_->stone)) synced_engine_.reset();
+  return true;
 }
 
 // The move an answer stands for, once the record has taken it; nullopt when the answer holds no

@@ -46,6 +46,14 @@ struct MoveOrder {
   Clock::time_point start;
 };
 
+/// A move sent to the server, and the connection it went out on.
+struct SentMove {
+  std::string room;
+  int64_t number = 0;
+  int64_t connection = 0;
+  sgf::Stone stone;
+};
+
 /// The opponent's move as the engine and the record take it.
 struct OpponentMove {
   sgf::Stone stone;
@@ -112,7 +120,9 @@ class EngineSeat {
   void GenMove(const MoveOrder& order);
   int64_t ColourToMove(const MoveOrder& order) const;
   int64_t MoveNumber(const MoveOrder& order) const;
+  int64_t NextMoveNumber(const MoveOrder& order) const;
   bool ServerHoldsNextMove(const MoveOrder& order) const;
+  bool AlreadySent(const MoveOrder& order);
   std::optional<sgf::Stone> ChooseMove(std::string& answer, int32_t colour, const MoveOrder& order);
   bool RecoverEngine(const std::string& room);
   bool RestartEngine(const std::string& room);
@@ -140,6 +150,7 @@ class EngineSeat {
   // Engines in a row that ended soon after starting, and whether restarts are slowed down.
   int quick_deaths_ = 0;
   bool restarts_slowed_ = false;
+  std::optional<SentMove> last_sent_;
 
   mutable std::mutex engine_mutex_;
   std::shared_ptr<gtp::GTPClient> gtp_;

@@ -75,6 +75,8 @@ class Link {
   void Shutdown();
   /// A connection has been opened by the server at least once.
   bool HasConnected() const { return isConnection_; }
+  /// How many connections the server has opened so far: each new connection has a new number.
+  int64_t Connections() const { return connections_; }
 
   // ---- Room and envelope --------------------------------------------------------------------
   /// The room the play client is in; "0" is the lobby.

@@ -42,6 +42,9 @@ Event Move(int x, int y, int colour) {
   return {"move", {{"move", {{"x", x}, {"y", y}, {"c", colour}}}}};
 }
 const Event kEnterRoom = {"waiting", {{"room", 57}}};
+// Not an event: the next one arrives only once everything before it is acted on, the engine's
+// answer included.
+const Event kSettle = {"", {}};
 
 std::vector<std::string> SetUp19(std::vector<std::string> then = {}) {
   std::vector<std::string> commands = {"clear_board", "boardsize 19",
@@ -99,6 +102,13 @@ TEST_F(OrderedStateTest, EventsAreAppliedInArrivalOrder) {
        {kEnterRoom, Init(Game19(-1, 1)), Move(3, 3, 1), Update({{"status", 3}})},
        SetUp19({"play black d16", "genmove white"}),
        {EnterRoom57(), {"del_my_game", WithEnvelope("57")}, {"leave_room", WithEnvelope("57")}}},
+      {"an init older than our move does not ask the engine again",
+       "d4 q16",
+       {kEnterRoom, Init(Game19(1, 1)), kSettle, Init(Game19(1, 1)),
+        Update({{"handsCount", 1}, {"curColor", -1}}), Move(3, 15, 1)},
+       SetUp19({"genmove black", "clear_board", "boardsize 19", "known_command kgs-time_settings",
+                "time_settings 600 25 1"}),
+       {EnterRoom57(), GenMove(3, 15, "1", 1)}},
       {"our own move coming back changes nothing",
        "d4 q16",
        {kEnterRoom, Init(Game19(1, 1)), Move(3, 15, 1)},
@@ -111,7 +121,13 @@ TEST_F(OrderedStateTest, EventsAreAppliedInArrivalOrder) {
     const std::string record = "commands" + std::to_string(++number);
     session_.Establish("tok", 815);  // a finished game logs the session out
     StartGame(FakeEngine("record " + PathOf(record) + "\nmoves " + row.moves + "\nserve\n"));
-    for (const auto& [event, payload] : row.events) ASSERT_TRUE(Link().Deliver(event, payload));
+    for (const auto& [event, payload] : row.events) {
+      if (event.empty()) {
+        game_->Settle();
+      } else {
+        ASSERT_TRUE(Link().Deliver(event, payload));
+      }
+    }
     game_->Settle();
     std::vector<std::string> engine = EngineCommands(record);
     ASSERT_FALSE(engine.empty());
@@ -120,6 +136,25 @@ TEST_F(OrderedStateTest, EventsAreAppliedInArrivalOrder) {
     EXPECT_EQ(Link().SentEvents(), row.sent);
     game_.reset();
   }
+}
+
+// A move sent on a connection that then dropped may not have reached the server: the game state
+// of the new connection decides, and here it asks for the move again.
+TEST_F(OrderedStateTest, AMoveSentBeforeTheLinkDroppedIsAskedAgain) {
+  StartGame(FakeEngine("moves d4 q16\nserve\n"));
+  for (const Event& event : {kEnterRoom, Init(Game19(1, 1))}) {
+    ASSERT_TRUE(Link().Deliver(event.first, event.second));
+  }
+  game_->Settle();
+  auto first = recorder_.Latest();
+  EXPECT_EQ(first->Payloads("gen_move").size(), 1u);
+  first->Raise("disconnection");
+  ASSERT_TRUE(recorder_.WaitForLinks(2));
+  auto second = recorder_.Latest();
+  ASSERT_TRUE(second->Raise("connection"));
+  ASSERT_TRUE(second->Deliver("init", {{"game_info", Game19(1, 1)}}));
+  game_->Settle();
+  EXPECT_THAT(second->Payloads("gen_move"), ::testing::ElementsAre(GenMove(15, 3, "1", 1).payload));
 }
 
 }  // namespace
