@@ -30,18 +30,24 @@ std::string ColorWord(std::string_view color) {
   return (color == "W" || color == "w") ? "white" : "black";
 }
 
-GTPClient::GTPClient(std::shared_ptr<GTPConnection> conn) : conn_(std::move(conn)) {
+GTPClient::GTPClient(std::shared_ptr<GTPConnection> conn, GTPConnection::Timeout command_timeout)
+    : conn_(std::move(conn)), command_timeout_(command_timeout) {
   stderr_reader_ = std::jthread([this](std::stop_token stop) {
     conn_->GetOtherInfo([this](const std::string& text) { StoreResult(text); }, stop);
   });
-  auto version = conn_->Exec("protocol_version");
+  auto version = Exec("protocol_version");
   protocol_version_ = version ? *version : "2";
 }
 
 GTPClient::~GTPClient() = default;
 
-std::unique_ptr<GTPClient> NewGtpClient(std::shared_ptr<GTPConnection> conn) {
-  return std::make_unique<GTPClient>(std::move(conn));
+std::unique_ptr<GTPClient> NewGtpClient(std::shared_ptr<GTPConnection> conn,
+                                        GTPConnection::Timeout command_timeout) {
+  return std::make_unique<GTPClient>(std::move(conn), command_timeout);
+}
+
+utils::Result<std::string> GTPClient::Exec(std::string_view cmd, GTPConnection::Timeout timeout) {
+  return conn_->Exec(cmd, timeout ? timeout : command_timeout_);
 }
 
 void GTPClient::StoreResult(const std::string& text) {
@@ -55,7 +61,7 @@ std::string GTPClient::Result() const {
 }
 
 bool GTPClient::KnowCommand(std::string_view cmd, GTPConnection::Timeout timeout) {
-  auto answer = conn_->Exec(fmt::format("known_command {}", cmd), timeout);
+  auto answer = Exec(fmt::format("known_command {}", cmd), timeout);
   return answer && ToLowerAscii(TrimSpace(*answer)) == "true";
 }
 
@@ -72,66 +78,66 @@ bool GTPClient::KnowCommandRemembered(std::string_view cmd, GTPConnection::Timeo
   return known;
 }
 
-utils::Result<std::string> GTPClient::GenMove(std::string_view color) {
-  return conn_->Exec(fmt::format("genmove {}", ColorWord(color)));
+utils::Result<std::string> GTPClient::GenMove(std::string_view color,
+                                              GTPConnection::Timeout timeout) {
+  return Exec(fmt::format("genmove {}", ColorWord(color)), timeout);
 }
 
 utils::Result<std::string> GTPClient::Komi(float komi) {
-  return conn_->Exec(fmt::format("komi {}", PlainFloat(komi)));
+  return Exec(fmt::format("komi {}", PlainFloat(komi)));
 }
 
-utils::Result<std::string> GTPClient::Custom(std::string_view com) { return conn_->Exec(com); }
+utils::Result<std::string> GTPClient::Custom(std::string_view com) { return Exec(com); }
 
 utils::Result<std::string> GTPClient::Handicap(int handicap) {
-  return conn_->Exec(fmt::format("fixed_handicap {}", handicap));
+  return Exec(fmt::format("fixed_handicap {}", handicap));
 }
 
 utils::Result<std::string> GTPClient::Move(std::string_view color, std::string_view coor) {
-  return conn_->Exec(fmt::format("play {} {}", ColorWord(color), coor));
+  return Exec(fmt::format("play {} {}", ColorWord(color), coor));
 }
 
 utils::Result<std::string> GTPClient::LoadSgf(std::string_view file, int /*move*/) {
-  return conn_->Exec(fmt::format("loadsgf {}", file));
+  return Exec(fmt::format("loadsgf {}", file));
 }
 
 utils::Result<std::string> GTPClient::FinalStatusList(std::string_view cmd) {
-  return conn_->Exec(fmt::format("final_status_list {}", cmd));
+  return Exec(fmt::format("final_status_list {}", cmd));
 }
 
 utils::Result<std::string> GTPClient::SetLevel(int level) {
-  return conn_->Exec(fmt::format("level {}", level));
+  return Exec(fmt::format("level {}", level));
 }
 
 utils::Result<std::string> GTPClient::SetRandomSeed(int seed) {
-  return conn_->Exec(fmt::format("set_random_seed {}", seed));
+  return Exec(fmt::format("set_random_seed {}", seed));
 }
 
 utils::Result<std::string> GTPClient::BoardSize(int size) {
-  return conn_->Exec(fmt::format("boardsize {}", size));
+  return Exec(fmt::format("boardsize {}", size));
 }
 
-utils::Result<std::string> GTPClient::ShowBoard() { return conn_->Exec("showboard"); }
+utils::Result<std::string> GTPClient::ShowBoard() { return Exec("showboard"); }
 
-utils::Result<std::string> GTPClient::ClearBoard() { return conn_->Exec("clear_board"); }
+utils::Result<std::string> GTPClient::ClearBoard() { return Exec("clear_board"); }
 
-utils::Result<std::string> GTPClient::PrintSgf() { return conn_->Exec("printsgf"); }
+utils::Result<std::string> GTPClient::PrintSgf() { return Exec("printsgf"); }
 
 utils::Result<std::string> GTPClient::TimeSetting(int baseTime, int byoTime, int byoStones) {
-  return conn_->Exec(fmt::format("time_settings {} {} {}", baseTime, byoTime, byoStones));
+  return Exec(fmt::format("time_settings {} {} {}", baseTime, byoTime, byoStones));
 }
 
 utils::Result<std::string> GTPClient::KGSTimeSetting(int mainTime, int readTime, int readLimit) {
-  return conn_->Exec(
-      fmt::format("kgs-time_settings byoyomi {} {} {}", mainTime, readTime, readLimit));
+  return Exec(fmt::format("kgs-time_settings byoyomi {} {} {}", mainTime, readTime, readLimit));
 }
 
 utils::Result<std::string> GTPClient::TimeLeft(std::string_view color, int64_t seconds,
                                                int64_t stones, GTPConnection::Timeout timeout) {
-  return conn_->Exec(fmt::format("time_left {} {} {}", ColorWord(color), seconds, stones), timeout);
+  return Exec(fmt::format("time_left {} {} {}", ColorWord(color), seconds, stones), timeout);
 }
 
-utils::Result<std::string> GTPClient::FinalScore() { return conn_->Exec("final_score"); }
+utils::Result<std::string> GTPClient::FinalScore() { return Exec("final_score"); }
 
-utils::Result<std::string> GTPClient::Quit() { return conn_->Exec("Quit"); }
+utils::Result<std::string> GTPClient::Quit() { return Exec("Quit"); }
 
 }  // namespace orvex::gtp

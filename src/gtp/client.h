@@ -19,9 +19,13 @@ namespace orvex::gtp {
 ///
 /// The client keeps its connection for its whole life and drains the engine's standard error on
 /// a thread of its own, which it stops and joins when destroyed.
+///
+/// An exchange given no time of its own gets the client's `command_timeout` (none: it waits as
+/// long as the engine takes).
 class GTPClient {
  public:
-  explicit GTPClient(std::shared_ptr<GTPConnection> conn);
+  explicit GTPClient(std::shared_ptr<GTPConnection> conn,
+                     GTPConnection::Timeout command_timeout = std::nullopt);
   ~GTPClient();
   GTPClient(const GTPClient&) = delete;
   GTPClient& operator=(const GTPClient&) = delete;
@@ -39,7 +43,8 @@ class GTPClient {
   /// first answer. A failed exchange counts as false here too and is remembered as well: it
   /// leaves the connection unusable (an ended engine, or a time-out, which breaks it).
   bool KnowCommandRemembered(std::string_view cmd, GTPConnection::Timeout timeout = std::nullopt);
-  utils::Result<std::string> GenMove(std::string_view color);
+  utils::Result<std::string> GenMove(std::string_view color,
+                                     GTPConnection::Timeout timeout = std::nullopt);
   utils::Result<std::string> Komi(float komi);
   utils::Result<std::string> Custom(std::string_view com);
   utils::Result<std::string> Handicap(int handicap);
@@ -63,8 +68,11 @@ class GTPClient {
 
  private:
   void StoreResult(const std::string& text);
+  utils::Result<std::string> Exec(std::string_view cmd,
+                                  GTPConnection::Timeout timeout = std::nullopt);
 
   std::shared_ptr<GTPConnection> conn_;
+  const GTPConnection::Timeout command_timeout_;
   std::string protocol_version_;
   mutable std::mutex result_mutex_;
   std::string result_;
@@ -75,7 +83,8 @@ class GTPClient {
 
 /// Makes a client over `conn`, starts draining the engine's standard error and asks the engine
 /// for its protocol version. It does not fail.
-std::unique_ptr<GTPClient> NewGtpClient(std::shared_ptr<GTPConnection> conn);
+std::unique_ptr<GTPClient> NewGtpClient(std::shared_ptr<GTPConnection> conn,
+                                        GTPConnection::Timeout command_timeout = std::nullopt);
 
 /// The colour word of "genmove" and "play": "white" for "W" in any letter case, else "black".
 std::string ColorWord(std::string_view color);

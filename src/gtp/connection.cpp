@@ -34,7 +34,18 @@ utils::Result<std::string> GTPConnection::Exec(std::string_view cmd, Timeout tim
     return utils::Error{"ERROR: GTP connection broken: an earlier command timed out"};
   }
   if (closing_.IsRaised()) return EngineGone();
-  return Gather(cmd, ExchangeLimits(deadline));
+  auto answer = Gather(cmd, ExchangeLimits(deadline));
+  if (broken_) {
+    // Usable on entry, broken now: this exchange ran out of its time.
+    std::lock_guard lock(result_mutex_);
+    overrun_ = Overrun{std::string(cmd), *timeout};
+  }
+  return answer;
+}
+
+std::optional<Overrun> GTPConnection::LastOverrun() const {
+  std::lock_guard lock(result_mutex_);
+  return overrun_;
 }
 
 WaitLimits GTPConnection::ExchangeLimits(std::optional<Clock::time_point> deadline) const {

@@ -20,6 +20,12 @@ namespace orvex::gtp {
 /// How long Stop() gives the engine after closing its input, and again after SIGTERM.
 inline constexpr std::chrono::milliseconds kStopGrace{2000};
 
+/// An exchange that ran out of time: its command line and the time it was given.
+struct Overrun {
+  std::string command;
+  std::chrono::milliseconds after{0};
+};
+
 /// One running GTP engine: the child process with its three pipes, and the exchange of one
 /// command line for one answer.
 ///
@@ -62,6 +68,9 @@ class GTPConnection {
   /// A running exchange is abandoned and every later one fails.
   void Stop(std::chrono::milliseconds grace = kStopGrace);
 
+  /// The exchange that ran out of time and broke the connection; none while it is usable.
+  std::optional<Overrun> LastOverrun() const;
+
   bool IsRunning() const { return cmd_->IsRunning(); }
   /// Waits until the engine has ended and been reaped, or `timeout` has passed; true when ended.
   bool WaitForEnd(std::chrono::milliseconds timeout) const { return cmd_->WaitForEnd(timeout); }
@@ -84,8 +93,9 @@ class GTPConnection {
   EventFlag closing_;         // raised by Close and Stop
   bool broken_ = false;       // an answer timed out; guarded by exchange_lock_
 
-  mutable std::mutex result_mutex_;  // the short lock: guards result_ only
+  mutable std::mutex result_mutex_;  // the short lock: guards result_ and overrun_ only
   std::string result_;
+  std::optional<Overrun> overrun_;
 };
 
 /// Starts the engine named by `path`, cut as SplitCommandLine does.

@@ -6,6 +6,7 @@
 #include <cctype>
 
 #include "gtp/sgf/sgf_reader.h"
+#include "gtp/time_left.h"
 #include "rtgame/duration_text.h"
 #include "rtgame/vertex.h"
 #include "utils/httpclient/httpclient.h"
@@ -26,6 +27,15 @@ constexpr int kMaxRequestsAgain = 3;
 constexpr int64_t kQuickDeathSeconds = 10;
 constexpr int kQuickDeathsBeforeSlowing = 3;
 constexpr int64_t kSlowRestartSeconds = 60;
+
+// A move whose engine ran out of time is asked for this many times at most.
+constexpr int kTriesPerMove = 2;
+// Less time than this left on the clock once an engine ran out of time is too little to start a
+// new one, replay the game and think: the game is ended at once, while the message still arrives
+// in time.
+constexpr std::chrono::seconds kShortestRetry{5};
+// A hung engine is not reading its input: it gets this long after each stage of the stop.
+constexpr std::chrono::milliseconds kHungEngineGrace{500};
 
 // Pauses before the scoring request is sent again.
 constexpr int64_t kScoreRetrySeconds[] = {1, 2, 4};
@@ -89,7 +99,9 @@ utils::Status EngineSeat::LoadGTP() {
   auto connection = gtp::NewConnectionByPath(command_line);
   if (!connection) return connection.error();
   const int64_t pid = (*connection)->Pid();
-  std::shared_ptr<gtp::GTPClient> client = gtp::NewGtpClient(std::move(*connection));
+  // Every exchange but "genmove", which gets the move's deadline, needs no thinking.
+  std::shared_ptr<gtp::GTPClient> client =
+      gtp::NewGtpClient(std::move(*connection), kShortCommandDeadline);
   std::shared_ptr<gtp::GTPClient> replaced;
   {
     std::lock_guard lock(engine_mutex_);
@@ -131,16 +143,17 @@ void EngineSeat::PublishEngine(const std::function<void(status::EngineState&)>& 
   status_.PublishEngine(engine);
 }
 
-// The engine's answer to "genmove", with the time it thought published while it thinks and
-// recorded once it has answered.
-std::optional<std::string> EngineSeat::AskEngine(gtp::GTPClient& engine, int64_t colour) {
+// The engine's answer to "genmove" within `deadline`, with the time it thought published while it
+// thinks and recorded once it has answered.
+std::optional<std::string> EngineSeat::AskEngine(gtp::GTPClient& engine, int64_t colour,
+                                                 std::chrono::milliseconds deadline) {
   const auto asked = std::chrono::system_clock::now();
   {
     std::lock_guard lock(engine_mutex_);
     thinking_since_ = asked;
   }
   status_.PublishThinking(asked);
-  auto reply = engine.GenMove(colour == 1 ? "B" : "W");
+  auto reply = engine.GenMove(colour == 1 ? "B" : "W", deadline);
   const auto answered = std::chrono::system_clock::now();
   {
     std::lock_guard lock(engine_mutex_);
@@ -235,6 +248,7 @@ void EngineSeat::SetClock(gtp::GTPClient& engine) {
 // Ends with isMove clear, whatever happened.
 void EngineSeat::GenMove(const MoveOrder& order) {
   int requests_again = 0;
+  int overruns = 0;
   while (true) {
     utils::Print(kThinkingBanner);
     isMove_ = true;
@@ -247,7 +261,21 @@ void EngineSeat::GenMove(const MoveOrder& order) {
     }
     if (AlreadySent(order)) break;
     if (synced_engine_.lock() != engine) ReplayInto(engine);
-    auto reply = AskEngine(*engine, colour);
+    if (engine->Conn().LastOverrun()) {  // a set-up or replay command hung
+      if (!ReplaceHungEngine(*engine, order, ++overruns)) break;
+      continue;
+    }
+    const std::chrono::milliseconds time_to_think = TimeToThink(order);
+    if (time_to_think <= std::chrono::milliseconds::zero()) {
+      EndOnEngineTimeout(order.room, "no time is left to ask the engine for a move");
+      break;
+    }
+    TellTimeLeft(*engine, colour, order);
+    auto reply = AskEngine(*engine, colour, time_to_think);
+    if (!reply && engine->Conn().LastOverrun()) {
+      if (!ReplaceHungEngine(*engine, order, ++overruns)) break;
+      continue;
+    }
     if (!reply) {
       if (!RecoverEngine(order.room)) break;
       continue;
@@ -353,6 +381,70 @@ std::optional<sgf::Stone> EngineSeat::ChooseMove(std::string& answer, int32_t co
   move.C = colour;
   if (!sgfTool_->Play(move)) return std::nullopt;
   return move;
+}
+
+// How long the engine may think about the move now: the deadline from the clock as the server
+// reported it when the move was decided, less the time spent on the move since.
+std::chrono::milliseconds EngineSeat::TimeToThink(const MoveOrder& order) const {
+  const config::Config config = config_.Snapshot();
+  const DeadlineSettings settings{.main_time = std::chrono::seconds(config.Game.MainTime),
+                                  .cap = std::chrono::seconds(config.MoveDeadlineCap)};
+  const auto spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - order.start);
+  return MoveDeadline(order.clock, settings, spent);
+}
+
+// Tells an engine that manages its own time what the play client has left, when the server's
+// game information says it; an engine without "time_left" is told nothing.
+void EngineSeat::TellTimeLeft(gtp::GTPClient& engine, int64_t colour, const MoveOrder& order) {
+  const auto spent =
+      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - order.start);
+  const std::optional<StageLeft> left = TimeLeftInStage(order.clock, spent);
+  if (!left) return;
+  (void)gtp::SendTimeLeft(engine, colour == 1 ? "B" : "W", left->seconds, left->periods,
+                          kShortCommandDeadline);
+}
+
+// After an exchange with `engine` ran out of time: one line saying so; the game ended at once when
+// this was the move's last try or too little time is left for another (before anything else, so
+// that the message arrives in time); then a new engine in place of the hung one, into which the
+// next request replays the game. True when the move is to be asked for again.
+bool EngineSeat::ReplaceHungEngine(gtp::GTPClient& engine, const MoveOrder& order, int overruns) {
+  const gtp::Overrun overrun = *engine.Conn().LastOverrun();
+  utils::Logf(
+      "the engine (pid {}) did not answer \"{}\" within {}; it is stopped and started again\n",
+      engine.Conn().Pid(), overrun.command, FormatDuration(overrun.after));
+  const bool in_game = link_.Room() == order.room;
+  // A deadline the cap keeps short is no sign of a clock running out.
+  const std::chrono::milliseconds enough = std::min<std::chrono::milliseconds>(
+      kShortestRetry, std::chrono::seconds(config_.Snapshot().MoveDeadlineCap));
+  const bool ask_again = overruns < kTriesPerMove && TimeToThink(order) >= enough;
+  if (in_game && !ask_again) {
+    EndOnEngineTimeout(order.room, overruns < kTriesPerMove
+                                       ? "too little time is left to ask a new engine"
+                                       : "the engine ran out of time twice on this move");
+  }
+  engine.Conn().Stop(kHungEngineGrace);
+  PublishEngine([](status::EngineState& state) {
+    ++state.deadlines_missed;
+    ++state.restarts;
+  });
+  if (auto loaded = LoadGTP(); !loaded) {
+    utils::Log("restarting the engine failed:", loaded.error().text);
+  }
+  return in_game && ask_again;
+}
+
+// Ends the game the way the settings say when the engine cannot give a move in time: resigned,
+// or counted as it stands.
+void EngineSeat::EndOnEngineTimeout(const std::string& room, std::string_view why) {
+  if (config_.Snapshot().OnEngineTimeout == config::EngineTimeoutAction::kCount) {
+    utils::Logf("{}; the game is counted as it stands\n", why);
+    ForcedCount(room);
+  } else {
+    utils::Logf("{}; the game is resigned\n", why);
+    GiveUp();
+  }
 }
 
 // After a failed request for a move: a pause, then a restart when the engine has ended. False

@@ -12,6 +12,7 @@
 #include "gtp/client.h"
 #include "gtp/sgf/kifu.h"
 #include "rtgame/link.h"
+#include "rtgame/move_deadline.h"
 #include "rtgame/pauses.h"
 #include "rtgame/serial_worker.h"
 #include "status/status_board.h"
@@ -43,7 +44,9 @@ struct MoveOrder {
   int64_t board_size = 0;
   /// The game's room; once the play client is elsewhere, the answer is only printed.
   std::string room;
+  /// When the move was decided, and the play client's clock as the server had reported it then.
   Clock::time_point start;
+  ClockReading clock;
 };
 
 /// A move sent to the server, and the connection it went out on.
@@ -128,7 +131,12 @@ class EngineSeat {
   bool RestartEngine(const std::string& room);
   void ForcedCount(const std::string& room);
   void Move(const utils::Message& move);
-  std::optional<std::string> AskEngine(gtp::GTPClient& engine, int64_t colour);
+  std::optional<std::string> AskEngine(gtp::GTPClient& engine, int64_t colour,
+                                       std::chrono::milliseconds deadline);
+  std::chrono::milliseconds TimeToThink(const MoveOrder& order) const;
+  void TellTimeLeft(gtp::GTPClient& engine, int64_t colour, const MoveOrder& order);
+  bool ReplaceHungEngine(gtp::GTPClient& engine, const MoveOrder& order, int overruns);
+  void EndOnEngineTimeout(const std::string& room, std::string_view why);
   void PublishEngine(const std::function<void(status::EngineState&)>& change);
   void GiveUp();
   void FinalScore(const utils::Message& result);

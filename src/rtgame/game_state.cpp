@@ -2,6 +2,31 @@
 
 namespace orvex::rtgame {
 
+namespace {
+
+std::optional<int64_t> NumberAt(const utils::InfoMap& info, const std::string& key) {
+  if (!info.Get(key).is_number()) return std::nullopt;
+  return info.GetInt(key);
+}
+
+std::optional<std::chrono::milliseconds> SecondsAt(const utils::InfoMap& info,
+                                                   const std::string& key) {
+  if (!info.Get(key).is_number()) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<int64_t>(info.GetFloat64(key) * 1000));
+}
+
+// The colour's main time left and byo-yomi periods left are the fields named for it
+// ("blackReadTime", "whiteReadSecLimit", ...); the length of a period, "readSecTime", is the
+// game's.
+ClockReading OwnClock(const utils::InfoMap& info, int64_t role) {
+  const std::string colour = role == -1 ? "white" : "black";
+  return {.main_time_left = SecondsAt(info, colour + "ReadTime"),
+          .periods_left = NumberAt(info, colour + "ReadSecLimit"),
+          .period_length = SecondsAt(info, "readSecTime")};
+}
+
+}  // namespace
+
 GameStatus StatusOf(int64_t status) {
   if (status < 2) return GameStatus::kNotStarted;
   if (status == 2) return GameStatus::kPlaying;
@@ -24,6 +49,7 @@ GameState ReadGameState(const utils::InfoMap& info) {
           .komi = info.GetFloat64("komi"),
           .result = info.GetInt("result"),
           .start_time = info.GetInt("startTime"),
+          .own_clock = OwnClock(info, info.GetInt("role")),
           .black_is_off = info.GetInt("blackIsOff") == 1,
           .white_is_off = info.GetInt("whiteIsOff") == 1,
           .black_name = info.GetString("blackName"),

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "rtgame/move_deadline.h"
 #include "utils/info_map.h"
 
 namespace orvex::rtgame {
@@ -37,6 +38,8 @@ struct GameState {
   int64_t result = 0;
   /// When the platform started the game, in seconds since the epoch; 0 when it does not say.
   int64_t start_time = 0;
+  /// The play client's own clock, with the fields the information lacks left empty.
+  ClockReading own_clock;
   /// Whether the server marks black or white as away.
   bool black_is_off = false;
   bool white_is_off = false;

@@ -241,7 +241,8 @@ MoveOrder GameSync::OrderFor(const GameState& state) const {
           .hands_count = state.hands_count,
           .board_size = state.board_size,
           .room = link_.Room(),
-          .start = Clock::now()};
+          .start = Clock::now(),
+          .clock = state.own_clock};
 }
 
 void GameSync::Ready() {

@@ -27,12 +27,25 @@ std::optional<milliseconds> TimeOnTheClock(const ClockReading& clock) {
 
 }  // namespace
 
-milliseconds MoveDeadline(const ClockReading& clock, const DeadlineSettings& settings) {
+milliseconds MoveDeadline(const ClockReading& clock, const DeadlineSettings& settings,
+                          milliseconds spent) {
   std::optional<milliseconds> time = TimeOnTheClock(clock);
   if (!time && settings.main_time > std::chrono::seconds::zero()) time = settings.main_time;
   if (!time) return settings.cap;
   const milliseconds margin = std::max(settings.network_margin, milliseconds(kNetworkMargin));
-  return std::min(std::max(*time - margin, milliseconds::zero()), milliseconds(settings.cap));
+  return std::min(std::max(*time - margin - spent, milliseconds::zero()),
+                  milliseconds(settings.cap));
+}
+
+std::optional<StageLeft> TimeLeftInStage(const ClockReading& clock, milliseconds spent) {
+  if (!clock.main_time_left || !clock.periods_left) return std::nullopt;
+  const milliseconds main_left = *clock.main_time_left - spent;
+  if (main_left > milliseconds::zero()) {
+    return StageLeft{std::chrono::duration_cast<std::chrono::seconds>(main_left).count(), 0};
+  }
+  if (!clock.period_length) return std::nullopt;
+  return StageLeft{std::chrono::duration_cast<std::chrono::seconds>(*clock.period_length).count(),
+                   *clock.periods_left};
 }
 
 }  // namespace orvex::rtgame

@@ -39,8 +39,25 @@ struct DeadlineSettings {
 
 /// How long a "genmove" may take: the main time left plus one byo-yomi period (while the colour
 /// has one) as `clock` reports it; when the clock gives no time, the configured main time; in
-/// either case less the network margin and at most the cap, never below zero. Zero means no time
-/// is left to ask the engine. When neither the clock nor the settings give a time, the cap alone.
-std::chrono::milliseconds MoveDeadline(const ClockReading& clock, const DeadlineSettings& settings);
+/// either case less the network margin and less `spent`, the time used on the move since the
+/// clock was read, and at most the cap, never below zero. Zero means no time is left to ask the
+/// engine. When neither the clock nor the settings give a time, the cap alone.
+std::chrono::milliseconds MoveDeadline(const ClockReading& clock, const DeadlineSettings& settings,
+                                       std::chrono::milliseconds spent = {});
+
+/// What "time_left" tells the engine: the seconds left in the clock's current stage, and the
+/// byo-yomi periods left (0 while in main time).
+struct StageLeft {
+  int64_t seconds = 0;
+  int64_t periods = 0;
+
+  bool operator==(const StageLeft&) const = default;
+};
+
+/// The current stage of `clock`, `spent` after it was read: the main time while some is left,
+/// then one whole period and the periods left. None unless the clock gives the main time left and
+/// the periods left, and, once in byo-yomi, the period's length.
+std::optional<StageLeft> TimeLeftInStage(const ClockReading& clock,
+                                         std::chrono::milliseconds spent);
 
 }  // namespace orvex::rtgame

@@ -151,6 +151,7 @@ TEST_F(OrderedStateTest, AMoveSentBeforeTheLinkDroppedIsAskedAgain) {
   first->Raise("disconnection");
   ASSERT_TRUE(recorder_.WaitForLinks(2));
   auto second = recorder_.Latest();
+  ASSERT_TRUE(second->WaitForSent(1));  // the login: its handlers are in place
   ASSERT_TRUE(second->Raise("connection"));
   ASSERT_TRUE(second->Deliver("init", {{"game_info", Game19(1, 1)}}));
   game_->Settle();

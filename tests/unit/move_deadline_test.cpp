@@ -15,6 +15,7 @@ TEST(MoveDeadline, FollowsTheClockThenThePeriodThenTheMainTimeLessTheMarginUpToT
     ClockReading clock;
     DeadlineSettings settings;
     milliseconds deadline;
+    milliseconds spent{};
   };
   const DeadlineSettings cap_300{.cap = seconds(300)};
   const DeadlineCase cases[] = {
@@ -69,9 +70,49 @@ TEST(MoveDeadline, FollowsTheClockThenThePeriodThenTheMainTimeLessTheMarginUpToT
        {seconds(0), 3, seconds(2)},
        cap_300,
        seconds(0)},
+      {"time spent since the clock was read is taken off",
+       {seconds(100), 3, seconds(30)},
+       cap_300,
+       seconds(98),
+       seconds(30)},
+      {"more spent than the clock held: no time",
+       {seconds(10), 0, seconds(0)},
+       cap_300,
+       seconds(0),
+       seconds(20)},
+      {"below the cap after what was spent",
+       {seconds(3600), 3, seconds(30)},
+       cap_300,
+       seconds(300),
+       seconds(600)},
+      {"no clock: the cap, whatever was spent", {}, cap_300, seconds(300), seconds(400)},
   };
   for (const DeadlineCase& row : cases) {
-    EXPECT_EQ(MoveDeadline(row.clock, row.settings), row.deadline) << row.name;
+    EXPECT_EQ(MoveDeadline(row.clock, row.settings, row.spent), row.deadline) << row.name;
+  }
+}
+
+TEST(TimeLeftInStage, MainTimeWhileSomeIsLeftThenOnePeriodWithThePeriodsLeft) {
+  struct StageCase {
+    const char* name;
+    ClockReading clock;
+    milliseconds spent;
+    std::optional<StageLeft> stage;
+  };
+  const StageCase cases[] = {
+      {"in main time", {seconds(125), 3, seconds(30)}, seconds(0), StageLeft{125, 0}},
+      {"what was spent is taken off",
+       {seconds(125), 3, seconds(30)},
+       seconds(20),
+       StageLeft{105, 0}},
+      {"main time spent: a period", {seconds(10), 3, seconds(30)}, seconds(12), StageLeft{30, 3}},
+      {"in byo-yomi", {seconds(0), 2, seconds(30)}, seconds(5), StageLeft{30, 2}},
+      {"main time unknown", {nullopt, 2, seconds(30)}, seconds(0), nullopt},
+      {"periods left unknown", {seconds(125), nullopt, seconds(30)}, seconds(0), nullopt},
+      {"in byo-yomi, period unknown", {seconds(0), 2, nullopt}, seconds(0), nullopt},
+  };
+  for (const StageCase& row : cases) {
+    EXPECT_EQ(TimeLeftInStage(row.clock, row.spent), row.stage) << row.name;
   }
 }
 
