@@ -150,8 +150,11 @@ const admin = {
   },
 };
 
-/** The configuration file of one orvex instance; `game` overrides the game settings. */
-function orvexConfig({account, password, auto = 1, gtp = GNUGO, game = {}}) {
+/**
+ * The configuration file of one orvex instance; `game` overrides the game settings, `more` adds
+ * top-level settings.
+ */
+function orvexConfig({account, password, auto = 1, gtp = GNUGO, game = {}, more = {}}) {
   return {
     user: {account, password, auto},
     gtp,
@@ -160,6 +163,7 @@ function orvexConfig({account, password, auto = 1, gtp = GNUGO, game = {}}) {
       byo_yomi_time: -1, ...game,
     },
     welcome: '',
+    ...more,
   };
 }
 
@@ -409,6 +413,6 @@ async function checkBackToLobby(name, room) {
 }
 
 module.exports = {
-  WEB_CENTRE, admin, runHarness, runScenario, childProcesses, processExists, sgfMoves, received,
-  sent, playerNames, checkCountedGame, checkNoRefusals, checkBackToLobby,
+  GNUGO, WEB_CENTRE, admin, runHarness, runScenario, childProcesses, processExists, sgfMoves,
+  received, sent, playerNames, checkCountedGame, checkNoRefusals, checkBackToLobby,
 };
