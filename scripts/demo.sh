@@ -22,6 +22,11 @@ say() { printf 'demo: %s\n' "$*"; }
 
 stop_all() {
   local pid
+  # orvex stopped during a game waits for the game's end; a second stop ends it at once.
+  for pid in "${pids[@]}"; do
+    kill -TERM -- "-$pid" 2>/dev/null || true
+  done
+  sleep 0.5
   for pid in "${pids[@]}"; do
     kill -TERM -- "-$pid" 2>/dev/null || true
   done

@@ -13,9 +13,11 @@
 //      - GTP: "genmove b" to a second copy of the same scripted engine (relay_floors gtp).
 //   3. orvex's peak resident memory (VmHWM; the engine is a process of its own), beside its
 //      resident memory in the lobby before the game.
+//   With --status-poll-ms N above 0, orvex serves its web centre and the game's live status is
+//   read from /status every N ms during step 2, as an open live view does; each read is timed.
 //
 // Usage: node relay_bench.js --orvex BIN --fake-engine BIN --floors BIN --work-dir DIR
-//        [--moves 500] [--idle-seconds 30] [--gap-ms 5] [--seed 1]
+//        [--moves 500] [--idle-seconds 30] [--gap-ms 5] [--seed 1] [--status-poll-ms 0]
 // bench/relay/run.sh builds the release binaries and passes the paths.
 
 const childProcess = require('node:child_process');
@@ -34,17 +36,18 @@ const ACCOUNT = {userId: 1001, userName: 'relay-bench', token: 'relay-bench-toke
 // The addresses compiled into orvex by default (cmake/endpoints.cmake).
 const API = {host: '127.0.0.1', port: 18080};
 const RT = {host: '127.0.0.1', port: 18081};
+const STATUS_URL = 'http://127.0.0.1:8081/status';
 const ANSWER_TIMEOUT_MS = 10000;
 const START_TIMEOUT_MS = 15000;
 
 const TARGETS = {ratio: 1.5, p99Ms: 2, vmHwmKb: 8 * 1024};
 
 function parseOptions(argv) {
-  const options = {moves: 500, idleSeconds: 30, gapMs: 5, seed: 1};
+  const options = {moves: 500, idleSeconds: 30, gapMs: 5, seed: 1, statusPollMs: 0};
   const names = {
     '--orvex': 'orvex', '--fake-engine': 'fakeEngine', '--floors': 'floors',
     '--work-dir': 'workDir', '--moves': 'moves', '--idle-seconds': 'idleSeconds',
-    '--gap-ms': 'gapMs', '--seed': 'seed',
+    '--gap-ms': 'gapMs', '--seed': 'seed', '--status-poll-ms': 'statusPollMs',
   };
   for (let i = 0; i < argv.length; i += 2) {
     const key = names[argv[i]];
@@ -150,12 +153,21 @@ function gameInfo(room) {
 function startOrvex(options) {
   const out = fs.openSync(path.join(options.workDir, 'orvex.stdout'), 'w');
   const err = fs.openSync(path.join(options.workDir, 'orvex.stderr'), 'w');
-  const orvex = childProcess.spawn(options.orvex, ['run', '--web', 'false'],
+  const web = options.statusPollMs > 0 ? 'true' : 'false';
+  const orvex = childProcess.spawn(options.orvex, ['run', '--web', web],
       {cwd: options.workDir, stdio: ['ignore', out, err]});
   fs.closeSync(out);
   fs.closeSync(err);
   orvex.ended = new Promise((resolve) => orvex.once('exit', (code, signal) => resolve({code, signal})));
   return orvex;
+}
+
+/** Stops orvex in its game: a stop waits for the game's end, a second one ends it at once. */
+async function stopOrvex(orvex) {
+  orvex.kill('SIGTERM');
+  const ended = await Promise.race([orvex.ended.then(() => true), sleep(1000).then(() => false)]);
+  if (!ended) orvex.kill('SIGTERM');
+  await orvex.ended;
 }
 
 /** Fails as soon as orvex ends, whatever else is awaited. */
@@ -164,6 +176,29 @@ function whileRunning(orvex, promise) {
     throw new Error(`orvex ended (status ${code}, signal ${signal}); see its stderr file`);
   });
   return Promise.race([promise, died]);
+}
+
+/** Reads /status every `everyMs` until stopped; stop() resolves with the time of each read. */
+function pollStatus(everyMs) {
+  const nanos = [];
+  let stopped = false;
+  const polling = (async () => {
+    while (!stopped) {
+      const started = process.hrtime.bigint();
+      const response = await fetch(STATUS_URL);
+      await response.text();
+      if (!response.ok) throw new Error(`GET /status answered ${response.status}`);
+      nanos.push(process.hrtime.bigint() - started);
+      await sleep(everyMs);
+    }
+  })();
+  return {
+    async stop() {
+      stopped = true;
+      await polling;
+      return nanos;
+    },
+  };
 }
 
 async function measureIdle(pid, seconds) {
@@ -301,6 +336,13 @@ function report(results, options) {
         'shows in every figure)',
     `logs and samples: ${options.workDir}`,
   ];
+  if (results.statusReads) {
+    const reads = summary(results.statusReads);
+    lines.splice(lines.length - 1, 0,
+        `/status read every ${options.statusPollMs} ms during the game: ` +
+            `${results.statusReads.length} reads, median ${micros(reads.median).trim()}, ` +
+            `p99 ${micros(reads.p99).trim()}, max ${micros(reads.max).trim()}`);
+  }
   console.log(lines.join('\n'));
 }
 
@@ -330,9 +372,11 @@ async function main() {
       gtp: startGtpFloor(options, engineCommandLine),
     };
     await whileRunning(orvex, enterGame(platform));
+    const poller = options.statusPollMs > 0 ? pollStatus(options.statusPollMs) : null;
     const ticksBefore = cpuTicks(orvex.pid);
     results.times = await whileRunning(orvex, playLine(platform, options, moves, floors));
     results.gameTicks = cpuTicks(orvex.pid) - ticksBefore;
+    if (poller) results.statusReads = await poller.stop();
     await floors.sio.stop();
     await floors.gtp.stop();
     const status = statusFields(`/proc/${orvex.pid}/status`);
@@ -340,8 +384,7 @@ async function main() {
       threads: Number(status.Threads)};
     results.received = platform.received;
   } finally {
-    orvex.kill('SIGTERM');
-    await orvex.ended;
+    await stopOrvex(orvex);
     platform.close();
   }
   fs.writeFileSync(path.join(options.workDir, 'samples.json'), JSON.stringify({
