@@ -30,13 +30,15 @@ const PORTS_WAIT_SECONDS = 60;
 
 /** A process started in a group of its own, with its standard output and error in files. */
 class Child {
-  constructor(name, command, args, {cwd, logDir}) {
+  constructor(name, command, args, {cwd, logDir, env = {}}) {
     this.name = name;
     this.stdoutPath = path.join(logDir, `${name}.stdout.log`);
     this.stderrPath = path.join(logDir, `${name}.stderr.log`);
     const out = fs.openSync(this.stdoutPath, 'w');
     const err = fs.openSync(this.stderrPath, 'w');
-    this.process = spawn(command, args, {cwd, detached: true, stdio: ['ignore', out, err]});
+    this.process = spawn(command, args, {
+      cwd, detached: true, stdio: ['ignore', out, err], env: {...process.env, ...env},
+    });
     fs.closeSync(out);
     fs.closeSync(err);
     this.pid = this.process.pid;
@@ -176,8 +178,9 @@ class Harness {
     this.notes = [];
   }
 
-  start(name, command, args, cwd) {
-    const child = new Child(name, command, args, {cwd, logDir: this.dir});
+  /** Starts a Child; `env` adds to the environment it inherits. */
+  start(name, command, args, cwd, env = {}) {
+    const child = new Child(name, command, args, {cwd, logDir: this.dir, env});
     this.children.push(child);
     liveChildren.add(child);
     child.exited.then(() => liveChildren.delete(child));
@@ -227,14 +230,15 @@ class Harness {
 
   /**
    * Starts `orvex run --web=false` (`--web=true` with `web`, serving the centre on WEB_CENTRE) in
-   * its orvexDir. The scenario fails should it end, unless its `mustRun` is cleared.
+   * its orvexDir, with `env` added to its environment. The scenario fails should it end, unless
+   * its `mustRun` is cleared.
    */
   startOrvex(settings) {
     const dir = this.orvexDir(settings);
     fs.mkdirSync(dir, {recursive: true});
     fs.writeFileSync(path.join(dir, 'config.json'), JSON.stringify(orvexConfig(settings)));
     const args = ['run', `--web=${settings.web ? 'true' : 'false'}`];
-    const child = this.start(`orvex-${settings.account}`, ORVEX, args, dir);
+    const child = this.start(`orvex-${settings.account}`, ORVEX, args, dir, settings.env);
     child.mustRun = true;
     return child;
   }
