@@ -1,7 +1,8 @@
 'use strict';
-// Engines that stop answering, against the simulator's running clocks: one that hangs once is
-// replaced and its game goes on to the count; one that hangs on every move resigns before its
-// clock falls, and the healthy engine configured meanwhile plays the next game.
+// Engines that stop answering, against the simulator's running clocks: one that is slow but in
+// time, hangs once and then ignores SIGTERM is killed, reaped and replaced, and its game goes on
+// to the count; one that hangs on every move resigns before its clock falls, and the healthy
+// engine configured meanwhile plays the next game.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -12,16 +13,22 @@ const h = require('./harness');
 const ACCOUNTS = {eta: 'eta-pw', theta: 'theta-pw'};
 const HANGING_ENGINE = path.join(__dirname, 'hanging_engine.js');
 
-/** GNU Go behind the relay that hangs on its `at`th "genmove", logging each hang to `hangLog`. */
-function hangingEngine(at, hangLog, {once}) {
-  const flags = ['--at', String(at), '--hang-log', hangLog, ...(once ? ['--once'] : [])];
-  return [process.execPath, HANGING_ENGINE, ...flags, '--', h.GNUGO].join(' ');
+/**
+ * GNU Go behind the relay that hangs on its `at`th "genmove", logging each hang to `hangLog`;
+ * `flags` are the relay's others.
+ */
+function hangingEngine(at, hangLog, flags = []) {
+  const all = ['--at', String(at), '--hang-log', hangLog, ...flags];
+  return [process.execPath, HANGING_ENGINE, ...all, '--', h.GNUGO].join(' ');
 }
 
-/** When the relay began hanging, in milliseconds since the epoch, each time it did. */
-function hangTimes(hangLog) {
+/** Each time the relay began hanging: when (milliseconds since the epoch) and its pid. */
+function hangs(hangLog) {
   if (!fs.existsSync(hangLog)) return [];
-  return fs.readFileSync(hangLog, 'utf8').trim().split('\n').map(Number);
+  return fs.readFileSync(hangLog, 'utf8').trim().split('\n').map((line) => {
+    const [at, pid] = line.split(' ').map(Number);
+    return {at, pid};
+  });
 }
 
 /** When the simulator received the first `event` from `who` at or after `since` (ms). */
@@ -31,26 +38,31 @@ async function receivedAfter(who, event, since) {
   return found && Date.parse(found.time);
 }
 
-test('an engine that hangs once is replaced and its game goes on to the count', async (t) => {
+test('a slow engine that hangs once, ignoring SIGTERM, is replaced and its game goes on',
+    async (t) => {
   const CAP_S = 5;
   await h.runScenario(t, 'engine_hangs_once', async (run) => {
     await run.startSimulator(
         ACCOUNTS, ['--clocks', '--main-time', '60', '--byo-yomi', '10', '--byo-yomi-periods', '1']);
     const hangLog = path.join(run.dir, 'eta-hangs');
     const eta = run.startOrvex({
-      account: 'eta', password: ACCOUNTS.eta, gtp: hangingEngine(3, hangLog, {once: true}),
+      account: 'eta', password: ACCOUNTS.eta,
+      gtp: hangingEngine(3, hangLog, ['--once', '--ignore-sigterm', '--delay-ms', '300']),
       more: {move_deadline_cap: CAP_S},
     });
     run.startOrvex({account: 'theta', password: ACCOUNTS.theta});
 
     const game = await run.game((g) => g.status === 3, 'the game to end', 240);
-    const [hungAt] = hangTimes(hangLog);
-    assert.ok(hungAt, 'eta\'s engine never hung');
-    const nextMove = await receivedAfter('eta', 'gen_move', hungAt);
+    const [hung] = hangs(hangLog);
+    assert.ok(hung, 'eta\'s engine never hung');
+    const nextMove = await receivedAfter('eta', 'gen_move', hung.at);
     assert.ok(nextMove, 'eta sent no move after its engine hung');
-    run.note(`eta's next move came ${((nextMove - hungAt) / 1000 - CAP_S).toFixed(2)} s after ` +
+    run.note(`eta's next move came ${((nextMove - hung.at) / 1000 - CAP_S).toFixed(2)} s after ` +
              `the ${CAP_S} s deadline`);
+    // The slow answers, 0.3 s each, never ran out of time: the hang alone did.
+    assert.equal(eta.stderr().match(/did not answer/g).length, 1);
     assert.match(eta.stderr(), /did not answer "genmove (black|white)" within 5s/);
+    assert.equal(h.processExists(hung.pid), false, 'the hung engine was not killed and reaped');
     assert.doesNotMatch(eta.stderr(), /the game is (resigned|counted)/);
     await h.checkCountedGame(game);
     await h.checkNoRefusals(Object.keys(ACCOUNTS));
@@ -66,12 +78,12 @@ test('an engine that always hangs resigns in time; the engine configured meanwhi
         ]);
         const hangLog = path.join(run.dir, 'eta-hangs');
         const settings = {
-          account: 'eta', password: ACCOUNTS.eta, gtp: hangingEngine(1, hangLog, {once: false}),
+          account: 'eta', password: ACCOUNTS.eta, gtp: hangingEngine(1, hangLog),
         };
         const eta = run.startOrvex(settings);
         run.startOrvex({account: 'theta', password: ACCOUNTS.theta});
 
-        await run.until(() => hangTimes(hangLog).length > 0, 'eta\'s engine to hang', 60);
+        await run.until(() => hangs(hangLog).length > 0, 'eta\'s engine to hang', 60);
         const file = path.join(run.orvexDir(settings), 'config.json');
         const config = JSON.parse(fs.readFileSync(file, 'utf8'));
         config.gtp = h.GNUGO;
@@ -81,16 +93,16 @@ test('an engine that always hangs resigns in time; the engine configured meanwhi
 
         const first = await run.game((g) => g.status === 3, 'the first game to end', 60);
         assert.equal(first.result.endedBy, 'give_up', 'eta did not resign in time');
-        const [hungAt] = hangTimes(hangLog);
-        const resigned = await receivedAfter('eta', 'give_up', hungAt);
-        run.note(`eta resigned ${((resigned - hungAt) / 1000).toFixed(2)} s after asking its ` +
+        const [hung] = hangs(hangLog);
+        const resigned = await receivedAfter('eta', 'give_up', hung.at);
+        run.note(`eta resigned ${((resigned - hung.at) / 1000).toFixed(2)} s after asking its ` +
                  `engine, with ${MAIN_S} s on its clock`);
         assert.match(eta.stderr(), /too little time is left to ask a new engine; the game is resigned/);
 
         const second = await run.game((g) => g.room !== first.room && g.status === 3,
                                       'the next game to end', 120);
         await h.checkCountedGame(second);
-        assert.equal(hangTimes(hangLog).length, 1, 'the engine configured meanwhile hung');
+        assert.equal(hangs(hangLog).length, 1, 'the engine configured meanwhile hung');
         await h.checkNoRefusals(Object.keys(ACCOUNTS));
       });
     });
