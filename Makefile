@@ -1,9 +1,8 @@
 # Thin wrapper over the CMake presets; the build logic lives in CMakeLists.txt.
 PRESET ?= dev
-# The whole suite runs once per preset: the debug build, then under AddressSanitizer and UBSan.
-# `make test TEST_PRESETS=dev` runs the quick part only; `TEST_PRESETS="dev asan tsan"` adds a
-# run under ThreadSanitizer.
-TEST_PRESETS ?= dev asan
+# The whole suite runs once per preset: the debug build, then under AddressSanitizer and UBSan,
+# then under ThreadSanitizer. `make test TEST_PRESETS=dev` runs the quick part only.
+TEST_PRESETS ?= dev asan tsan
 # Seconds each libFuzzer target runs in `make fuzz`, and in the short run that ends `make test`.
 FUZZ_SECONDS ?= 300
 TEST_FUZZ_SECONDS ?= 20

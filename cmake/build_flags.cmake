@@ -14,8 +14,9 @@ if(ORVEX_WARNINGS_AS_ERRORS)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
   # From -O2 on, gcc 12 reports overlaps that cannot happen in the copies std::string inlines
-  # into concatenations, a known fault of that compiler.
-  list(APPEND _orvex_compile_flags -Wno-restrict)
+  # into concatenations, and reads of a disengaged std::optional's payload in its own reset, known
+  # faults of that compiler.
+  list(APPEND _orvex_compile_flags -Wno-restrict -Wno-maybe-uninitialized)
 endif()
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # RE2 documents brace-initialising a LazyRE2 with its first two fields; clang counts the
