@@ -19,6 +19,8 @@ struct OrderCase {
   // What the engine is told after "protocol_version", and what the server is sent.
   std::vector<std::string> engine;
   std::vector<SentEvent> sent;
+  // More directives for the fake engine, such as a slow answer.
+  const char* engine_directives = "";
 };
 
 // A game on 19 lines in room 57, being played, no move yet; the play client plays `role` and
@@ -101,7 +103,9 @@ TEST_F(OrderedStateTest, EventsAreAppliedInArrivalOrder) {
        "q16",
        {kEnterRoom, Init(Game19(-1, 1)), Move(3, 3, 1), Update({{"status", 3}})},
        SetUp19({"play black d16", "genmove white"}),
-       {EnterRoom57(), {"del_my_game", WithEnvelope("57")}, {"leave_room", WithEnvelope("57")}}},
+       {EnterRoom57(), {"del_my_game", WithEnvelope("57")}, {"leave_room", WithEnvelope("57")}},
+       // Still thinking when the end of the game is applied, however slowly the test runs.
+       "delay genmove 1000"},
       {"an init older than our move does not ask the engine again",
        "d4 q16",
        {kEnterRoom, Init(Game19(1, 1)), kSettle, Init(Game19(1, 1)),
@@ -120,7 +124,8 @@ TEST_F(OrderedStateTest, EventsAreAppliedInArrivalOrder) {
     SCOPED_TRACE(row.name);
     const std::string record = "commands" + std::to_string(++number);
     session_.Establish("tok", 815);  // a finished game logs the session out
-    StartGame(FakeEngine("record " + PathOf(record) + "\nmoves " + row.moves + "\nserve\n"));
+    StartGame(FakeEngine("record " + PathOf(record) + "\nmoves " + row.moves + "\n" +
+                         row.engine_directives + "\nserve\n"));
     for (const auto& [event, payload] : row.events) {
       if (event.empty()) {
         game_->Settle();
