@@ -272,12 +272,11 @@ void EngineSeat::GenMove(const MoveOrder& order) {
     }
     TellTimeLeft(*engine, colour, order);
     auto reply = AskEngine(*engine, colour, time_to_think);
-    if (!reply && engine->Conn().LastOverrun()) {
-      if (!ReplaceHungEngine(*engine, order, ++overruns)) break;
-      continue;
-    }
     if (!reply) {
-      if (!RecoverEngine(order.room)) break;
+      const bool ask_again = engine->Conn().LastOverrun()
+                                 ? ReplaceHungEngine(*engine, order, ++overruns)
+                                 : RecoverEngine(order.room);
+      if (!ask_again) break;
       continue;
     }
     std::string answer = *reply;
@@ -389,17 +388,18 @@ std::chrono::milliseconds EngineSeat::TimeToThink(const MoveOrder& order) const 
   const config::Config config = config_.Snapshot();
   const DeadlineSettings settings{.main_time = std::chrono::seconds(config.Game.MainTime),
                                   .cap = std::chrono::seconds(config.MoveDeadlineCap)};
-  const auto spent =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - order.start);
-  return MoveDeadline(order.clock, settings, spent);
+  return MoveDeadline(order.clock, settings, SpentOn(order));
+}
+
+// The time gone since the move was decided, when the clock it carries was read.
+std::chrono::milliseconds EngineSeat::SpentOn(const MoveOrder& order) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - order.start);
 }
 
 // Tells an engine that manages its own time what the play client has left, when the server's
 // game information says it; an engine without "time_left" is told nothing.
 void EngineSeat::TellTimeLeft(gtp::GTPClient& engine, int64_t colour, const MoveOrder& order) {
-  const auto spent =
-      std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - order.start);
-  const std::optional<StageLeft> left = TimeLeftInStage(order.clock, spent);
+  const std::optional<StageLeft> left = TimeLeftInStage(order.clock, SpentOn(order));
   if (!left) return;
   (void)gtp::SendTimeLeft(engine, colour == 1 ? "B" : "W", left->seconds, left->periods,
                           kShortCommandDeadline);

@@ -134,6 +134,7 @@ class EngineSeat {
   std::optional<std::string> AskEngine(gtp::GTPClient& engine, int64_t colour,
                                        std::chrono::milliseconds deadline);
   std::chrono::milliseconds TimeToThink(const MoveOrder& order) const;
+  static std::chrono::milliseconds SpentOn(const MoveOrder& order);
   void TellTimeLeft(gtp::GTPClient& engine, int64_t colour, const MoveOrder& order);
   bool ReplaceHungEngine(gtp::GTPClient& engine, const MoveOrder& order, int overruns);
   void EndOnEngineTimeout(const std::string& room, std::string_view why);
