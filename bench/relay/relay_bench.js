@@ -14,10 +14,14 @@
 //   3. orvex's peak resident memory (VmHWM; the engine is a process of its own), beside its
 //      resident memory in the lobby before the game.
 //   With --status-poll-ms N above 0, orvex serves its web centre and the game's live status is
-//   read from /status every N ms during step 2, as an open live view does; each read is timed.
+//   read from /status every N ms during step 2, as an open live view does; each read is timed,
+//   and counted apart when /status says the engine is thinking. With --think-ms N both engines
+//   (orvex's and the GTP floor's) take N ms over each "genmove", so that most reads meet a move
+//   being decided.
 //
 // Usage: node relay_bench.js --orvex BIN --fake-engine BIN --floors BIN --work-dir DIR
 //        [--moves 500] [--idle-seconds 30] [--gap-ms 5] [--seed 1] [--status-poll-ms 0]
+//        [--think-ms 0]
 // bench/relay/run.sh builds the release binaries and passes the paths.
 
 const childProcess = require('node:child_process');
@@ -43,11 +47,12 @@ const START_TIMEOUT_MS = 15000;
 const TARGETS = {ratio: 1.5, p99Ms: 2, vmHwmKb: 8 * 1024};
 
 function parseOptions(argv) {
-  const options = {moves: 500, idleSeconds: 30, gapMs: 5, seed: 1, statusPollMs: 0};
+  const options = {moves: 500, idleSeconds: 30, gapMs: 5, seed: 1, statusPollMs: 0, thinkMs: 0};
   const names = {
     '--orvex': 'orvex', '--fake-engine': 'fakeEngine', '--floors': 'floors',
     '--work-dir': 'workDir', '--moves': 'moves', '--idle-seconds': 'idleSeconds',
     '--gap-ms': 'gapMs', '--seed': 'seed', '--status-poll-ms': 'statusPollMs',
+    '--think-ms': 'thinkMs',
   };
   for (let i = 0; i < argv.length; i += 2) {
     const key = names[argv[i]];
@@ -121,9 +126,11 @@ function summary(nanos) {
 
 // ---- The run -----------------------------------------------------------------------------------
 
-function writeEngineScript(workDir, engineMoves) {
+function writeEngineScript(workDir, engineMoves, thinkMs) {
   const script = path.join(workDir, 'engine.script');
-  fs.writeFileSync(script, `moves ${engineMoves.map((m) => engineVertex(m, SIZE)).join(' ')}\nserve\n`);
+  const thinking = thinkMs > 0 ? `delay genmove ${thinkMs}\n` : '';
+  fs.writeFileSync(script,
+      `moves ${engineMoves.map((m) => engineVertex(m, SIZE)).join(' ')}\n${thinking}serve\n`);
   return script;
 }
 
@@ -178,17 +185,22 @@ function whileRunning(orvex, promise) {
   return Promise.race([promise, died]);
 }
 
-/** Reads /status every `everyMs` until stopped; stop() resolves with the time of each read. */
+/**
+ * Reads /status every `everyMs` until stopped; stop() resolves with the time of each read, in
+ * `thinking` when the answer said the engine was deciding a move, else in `waiting`.
+ */
 function pollStatus(everyMs) {
-  const nanos = [];
+  const nanos = {thinking: [], waiting: []};
   let stopped = false;
   const polling = (async () => {
     while (!stopped) {
       const started = process.hrtime.bigint();
       const response = await fetch(STATUS_URL);
-      await response.text();
+      const body = await response.text();
+      const elapsed = process.hrtime.bigint() - started;
       if (!response.ok) throw new Error(`GET /status answered ${response.status}`);
-      nanos.push(process.hrtime.bigint() - started);
+      const {game} = JSON.parse(body);
+      nanos[game && game.engine_thinking_since ? 'thinking' : 'waiting'].push(elapsed);
       await sleep(everyMs);
     }
   })();
@@ -336,12 +348,13 @@ function report(results, options) {
         'shows in every figure)',
     `logs and samples: ${options.workDir}`,
   ];
-  if (results.statusReads) {
-    const reads = summary(results.statusReads);
+  for (const [state, reads] of Object.entries(results.statusReads || {})) {
+    if (reads.length === 0) continue;
+    const times = summary(reads);
     lines.splice(lines.length - 1, 0,
-        `/status read every ${options.statusPollMs} ms during the game: ` +
-            `${results.statusReads.length} reads, median ${micros(reads.median).trim()}, ` +
-            `p99 ${micros(reads.p99).trim()}, max ${micros(reads.max).trim()}`);
+        `/status read every ${options.statusPollMs} ms, engine ${state}: ${reads.length} reads, ` +
+            `median ${micros(times.median).trim()}, p99 ${micros(times.p99).trim()}, ` +
+            `max ${micros(times.max).trim()}`);
   }
   console.log(lines.join('\n'));
 }
@@ -350,7 +363,8 @@ async function main() {
   const options = parseOptions(process.argv.slice(2));
   fs.mkdirSync(options.workDir, {recursive: true});
   const {moves, seed} = randomGame(SIZE, 2 * options.moves, options.seed);
-  const script = writeEngineScript(options.workDir, moves.filter((move) => move.c === WHITE));
+  const script = writeEngineScript(options.workDir, moves.filter((move) => move.c === WHITE),
+      options.thinkMs);
   if (/\s/.test(options.fakeEngine + script)) {
     throw new Error('the engine command line is cut at white space: use paths without any');
   }
