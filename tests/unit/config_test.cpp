@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
 #include <functional>
 #include <thread>
@@ -407,6 +408,17 @@ TEST_F(ConfigFileTest, SectionIsWrittenInItsShortestExactForm) {
     ASSERT_TRUE(store_.Reload().ok());
     EXPECT_EQ(store_.Snapshot().Game.AcceptSection, section);
   }
+}
+
+TEST_F(ConfigFileTest, NegativeZeroSectionIsReadAsZeroAndSavedTheSameTwice) {
+  const utils::Result<Config> read = DecodeConfig(R"({"game":{"section":-0e3}})");
+  ASSERT_TRUE(read.ok());
+  EXPECT_FALSE(std::signbit(read->Game.AcceptSection));
+  const std::string saved = EncodeConfig(*read);
+  EXPECT_NE(saved.find(R"("section":0,)"), std::string::npos) << saved;
+  const utils::Result<Config> reread = DecodeConfig(saved);
+  ASSERT_TRUE(reread.ok());
+  EXPECT_EQ(EncodeConfig(*reread), saved);
 }
 
 TEST_F(ConfigFileTest, NewFileIsPrivateWhateverTheUmask) {

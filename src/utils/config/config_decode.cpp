@@ -111,7 +111,9 @@ Decoder Double(double& target) {
   return [&target](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null()) return {};
     if (!value.is_number()) return TypeError(value, where, "float64");
-    target = value.get<double>();
+    // A negative zero becomes zero: written back it reads "-0", which JSON readers take for the
+    // integer 0, so the file saved from it would change again on the next save.
+    target = value.get<double>() + 0.0;
     return {};
   };
 }
