@@ -87,17 +87,18 @@ test('the live page follows a game on the simulator and lists it once finished',
     await page.click('#live-tab');
     await page.locator('#live-view').waitFor();
 
-    // A stone played (not a pass) on the board, then a later one: each view is the simulator's.
+    // A stone played (not a pass) on the board, then a later one of the same game (should the
+    // first game end meanwhile, the next one's): each view is the simulator's position.
     const placed = (view) => view.room !== null && view.lastVertex !== null;
-    const before = await run.until(async () => {
-      const view = await pageView(page);
-      return placed(view) && view;
-    }, 'a stone on the live board', 60);
-    await checkPageFollowsSimulator(before);
+    let before = null;
     const after = await run.until(async () => {
       const view = await pageView(page);
-      return placed(view) && view.room === before.room && view.moves > before.moves && view;
-    }, 'a further move on the live board', 30);
+      if (!placed(view)) return null;
+      if (before && view.room === before.room) return view.moves > before.moves && view;
+      await checkPageFollowsSimulator(view);
+      before = view;
+      return null;
+    }, 'two moves of one game on the live board', 90);
     await checkPageFollowsSimulator(after);
     assert.equal(before.stones[after.lastVertex], undefined, 'the new stone was there before');
     run.note(`room ${before.room}: the page showed ${before.moves} then ${after.moves} moves`);
