@@ -100,7 +100,9 @@ test('the live page follows a game on the simulator and lists it once finished',
       return null;
     }, 'two moves of one game on the live board', 90);
     await checkPageFollowsSimulator(after);
-    assert.equal(before.stones[after.lastVertex], undefined, 'the new stone was there before');
+    // The point may have held a stone in the earlier view (taken since, as in a ko), so the check
+    // is that the new move's stone is drawn, not that its point was empty before.
+    assert.ok(after.stones[after.lastVertex], 'no stone drawn at the new last move');
     run.note(`room ${before.room}: the page showed ${before.moves} then ${after.moves} moves`);
     await page.screenshot({path: SCREENSHOT, fullPage: true});
     assert.ok(fs.statSync(SCREENSHOT).size > 0, 'screenshot written');
