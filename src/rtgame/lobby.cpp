@@ -8,6 +8,7 @@
 #include <cmath>
 #include <optional>
 
+#include "rtgame/game_state.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 
@@ -53,19 +54,25 @@ std::string ModeName(int64_t flag) {
 }  // namespace
 
 Lobby::Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
-             const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info,
-             status::StatusBoard& status, std::function<void()> in_lobby)
+             const user::Session& session, Link& link, const Room& room, Pauses& pauses,
+             status::StatusBoard& status, std::function<void()> in_lobby, RoomRequest enter_room)
     : rt_url_(std::move(rt_url)),
       my_list_(std::move(my_list)),
       config_(config),
       session_(session),
       link_(link),
+      room_(room),
       pauses_(pauses),
-      user_info_(user_info),
       status_(status),
-      in_lobby_(std::move(in_lobby)) {}
+      in_lobby_(std::move(in_lobby)),
+      enter_room_(std::move(enter_room)) {}
 
-Lobby::~Lobby() = default;
+Lobby::~Lobby() { Stop(); }
+
+void Lobby::Stop() {
+  worker_.Stop();
+  matcher_ = {};
+}
 
 void Lobby::OnUserInfo(const utils::Message& payload) {
   user_info_.BatchSet(payload);
@@ -74,7 +81,6 @@ void Lobby::OnUserInfo(const utils::Message& payload) {
              user_info_.GetString("user_name"));
   status_.PublishAccount(
       {.name = user_info_.GetString("user_name"), .mode = ModeName(config_.Snapshot().Game.Flag)});
-  EntryRoom(link_.Room());
 }
 
 void Lobby::OnLobbyInit() {
@@ -94,26 +100,11 @@ void Lobby::OnNotice(const socketio::Texts& payload) {
   const std::string id = text("invite_id");
   if (draining_) {
     RefuseInvite(id);
-  } else if (link_.Room() == "0") {
+  } else if (room_.InLobby()) {
     AcceptInvite(id);
   } else if (!autoAccept_) {
     RefuseInvite(id);
   }
-}
-
-void Lobby::OnWaiting(const utils::Message& payload) {
-  auto room = payload.find("room");
-  if (room == payload.end() || !room->is_number()) return;
-  utils::InfoMap number;
-  number.Set("room", *room);
-  EntryRoom(std::to_string(number.GetInt("room")));
-}
-
-void Lobby::EntryRoom(const std::string& room) {
-  utils::Log("entring room,Room Id：", room);
-  link_.SetRoom(room);
-  status_.PublishPlace({.in_room = room != "0", .room = room});
-  link_.EmitWithEnvelope("entry_room");
 }
 
 void Lobby::SwitchMode() {
@@ -149,9 +140,10 @@ void Lobby::Match() {
 
 void Lobby::RunMatching() {
   do {
-    if (link_.Room() == "0" && isLogin_ && autoMatch_ && !draining_) {
+    const std::string room = room_.Id();
+    if (room == Room::kLobby && isLogin_ && autoMatch_ && !draining_) {
       utils::Print("send matching\n");
-      link_.EmitWithEnvelope("match",
+      link_.EmitWithEnvelope(room, "match",
                              {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
     }
   } while (pauses_.Pause(kMatchSeconds));
@@ -185,16 +177,16 @@ void Lobby::AcceptInvite(const std::string& id) {
     return;
   }
   utils::Log("Automatic accept invite,invite Id:", id);
-  link_.EmitWithEnvelope("invite", {{"rule_id", id}});
+  link_.EmitWithEnvelope(room_.Id(), "invite", {{"rule_id", id}});
 }
 
 void Lobby::RefuseInvite(const std::string& id) {
   utils::Log("Automatic refusal invite,invite Id:", id);
-  link_.EmitWithEnvelope("refuse_invite", {{"rule_id", id}});
+  link_.EmitWithEnvelope(room_.Id(), "refuse_invite", {{"rule_id", id}});
 }
 
 void Lobby::GetMyGames() {
-  while (link_.Room() == "0" && link_.HasConnected()) {
+  while (room_.InLobby() && link_.HasConnected()) {
     utils::Log("waiting for a game");
     const std::string url =
         fmt::format(fmt::runtime(my_list_), Link::kHall, user_info_.GetString("user_id"));
@@ -206,13 +198,11 @@ void Lobby::GetMyGames() {
     if (!response->Result.is_array()) return;
     for (const utils::Json& entry : response->Result) {
       if (!entry.is_object()) continue;
-      utils::InfoMap game;
-      game.BatchSet(entry);
-      const int64_t status = game.GetInt("status");
-      if (status == 3) {
-        DeleteMyGame(game.GetString("id"));
-      } else if (status <= 2) {
-        EntryRoom(game.GetString("id"));
+      const ListedGame game = ReadListedGame(entry);
+      if (game.status == GameStatus::kFinished) {
+        DeleteMyGame(game.room);
+      } else if (game.status != GameStatus::kOther) {
+        enter_room_(game.room);
         return;
       }
     }
@@ -221,7 +211,7 @@ void Lobby::GetMyGames() {
 }
 
 void Lobby::DeleteMyGame(const std::string& id) {
-  link_.EmitWithEnvelope("del_my_game", {{"room", id}});
+  link_.EmitWithEnvelope(room_.Id(), "del_my_game", {{"room", id}});
 }
 
 }  // namespace orvex::rtgame

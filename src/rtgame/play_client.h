@@ -14,11 +14,11 @@
 #include "rtgame/link.h"
 #include "rtgame/lobby.h"
 #include "rtgame/pauses.h"
+#include "rtgame/room.h"
 #include "status/status_board.h"
 #include "user/session.h"
 #include "utils/config/config_store.h"
 #include "utils/config/endpoints.h"
-#include "utils/info_map.h"
 #include "utils/result.h"
 
 namespace orvex::rtgame {
@@ -46,8 +46,8 @@ struct GameOptions {
 };
 
 /// The play client: plays the account's games on the real-time server with the configured GTP
-/// engine, unattended. It wires its parts (the link, the engine seat, the lobby, the game
-/// requests and the game synchronisation) and owns the information maps the server fills.
+/// engine, unattended. It wires its parts (the link, the room, the engine seat, the lobby, the
+/// game requests and the game synchronisation).
 /// Destroying it ends every pause, stops the engine, closes the connections and joins every
 /// thread that runs its code.
 class Game {
@@ -73,18 +73,18 @@ class Game {
   /// Blocks until Drain found no game in progress, or until StopNow. Returns the room of the game
   /// in progress then, which stopping abandons, or nullopt when none is.
   std::optional<std::string> WaitUntilDrained();
-  /// Whether the events that change the game are still acted on within a few seconds. Never
-  /// blocks: each call sends the next heartbeat through them once the last one got through.
+  /// Whether the events that change the game are still being applied. Never blocks: each call
+  /// sends the next heartbeat through them once the last one got through.
   bool Responsive() { return sync_.KeepsUp(kLongestHoldUp); }
+  /// Reads the configuration again and logs the account in again, off the ordered worker; then
+  /// runs `then` (see GameSync::Reload).
+  void Reload(std::function<void()> then) { sync_.Reload(std::move(then)); }
   /// Blocks until every event received so far has been acted on, the engine's work included.
   void Settle();
 
-  /// What the server told about the account ("userinfo"), and the game in progress.
-  utils::InfoMap UserInfo;
-  utils::InfoMap GameInfo;
-
   /// The parts, for tests and for features built on them.
   Link& link() { return link_; }
+  const Room& room() const { return room_; }
   Lobby& lobby() { return lobby_; }
   GameRequests& requests() { return requests_; }
   GameSync& sync() { return sync_; }
@@ -92,12 +92,13 @@ class Game {
  private:
   EventTable Events();
 
-  // Long enough for the 3 s pause before "ready", the longest step of applying an event.
+  // Nothing applying an event waits: a hold-up this long means events are no longer applied.
   static constexpr std::chrono::seconds kLongestHoldUp{10};
 
   std::atomic<bool> stop_now_{false};
   Pauses pauses_;
   Link link_;
+  Room room_{pauses_};
   GameRequests requests_;
   EngineSeat seat_;
   Lobby lobby_;

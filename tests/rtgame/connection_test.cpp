@@ -54,13 +54,14 @@ TEST_F(ConnectionTest, HandlersAreInPlaceBeforeTheConnectionStarts) {
 
 TEST_F(ConnectionTest, EnvelopeCarriesHallRoomUserAndPlatformInKeyOrder) {
   StartGame(ServingEngine());
-  EnterRoom(57);
-  game_->sync().Ready();
+  utils::Json info = NineByNine();
+  info["status"] = 0;
+  InitGame(info);  // "ready" follows the "init" of a game not started
   game_->lobby().DeleteMyGame("99");
   EXPECT_THAT(Sent("ready"), ElementsAre(R"({"hall":"1","platform":4,"room":"57","user_id":815})"));
   EXPECT_THAT(Sent("del_my_game"),
               ElementsAre(R"({"hall":"1","platform":4,"room":"99","user_id":815})"));
-  EXPECT_EQ(game_->link().Room(), "57");
+  EXPECT_EQ(game_->room().Id(), "57");
 }
 
 TEST_F(ConnectionTest, LoginWaitsForTheFirstConnection) {
@@ -96,7 +97,7 @@ TEST_F(ConnectionTest, LostConnectionIsRedialledAndLoggedInAgain) {
   EXPECT_EQ(
       output_.CountLog("The successful connection of the instant game server，your name is:机器人"),
       1u);
-  EXPECT_EQ(game_->UserInfo.GetString("user_name"), "机器人");
+  EXPECT_EQ(game_->lobby().UserName(), "机器人");
 }
 
 TEST_F(ConnectionTest, ErrorEventClosesTheOldConnectionBeforeTheRedial) {

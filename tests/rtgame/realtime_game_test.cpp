@@ -61,9 +61,10 @@ TEST_F(RealServerTest, LoginWaitsForTheSessionAndIsSentOnce) {
 TEST_F(RealServerTest, EnvelopeKeysReachTheServerInAscendingOrder) {
   Connect();
   game_->Login();
-  game_->sync().Ready();
+  game_->requests().RefuseUndo();
   game_->lobby().DeleteMyGame("99");
-  EXPECT_TRUE(ServerSees(1, R"(42["ready",{"hall":"1","platform":4,"room":"0","user_id":815}])"));
+  EXPECT_TRUE(ServerSees(
+      1, R"(42["gg_undo",{"hall":"1","platform":4,"room":"0","type":3,"user_id":815}])"));
   EXPECT_TRUE(
       ServerSees(1, R"(42["del_my_game",{"hall":"1","platform":4,"room":"99","user_id":815}])"));
 }

@@ -177,8 +177,8 @@ TEST_F(SyncTest, FinishedGameIsDeletedLeftAndTheLobbyEnteredAfterTheLogin) {
   EXPECT_EQ(Sent("leave_room").front(), WithEnvelope("57"));
   // After the login the envelope carries the new user id.
   EXPECT_EQ(Sent("entry_room").back(), R"({"hall":"1","platform":4,"room":"0","user_id":816})");
-  EXPECT_EQ(game_->link().Room(), "0");
-  EXPECT_TRUE(game_->GameInfo.Snapshot().empty());
+  EXPECT_EQ(game_->room().Id(), "0");
+  EXPECT_TRUE(game_->sync().GameInfo().empty());
   EXPECT_EQ(RequestsTo("/authorize/byaccount").size(), 1u);
   EXPECT_EQ(output_.CountLog("Game Over，Exit Room ：57 Result:黑中盘胜"), 1u);
 }
@@ -190,7 +190,7 @@ TEST_F(SyncTest, FinishedGameWithoutAutomaticLoginStaysQuietInTheLobby) {
   InitGame(info);
   Deliver("update_game", {{"status", 3}});
   EXPECT_THAT(SentNames(), ElementsAre("entry_room", "del_my_game", "leave_room"));
-  EXPECT_EQ(game_->link().Room(), "0");
+  EXPECT_EQ(game_->room().Id(), "0");
 }
 
 }  // namespace
