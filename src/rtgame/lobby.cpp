@@ -5,7 +5,6 @@
 
 #include <fmt/format.h>
 
-#include <cmath>
 #include <optional>
 
 #include "rtgame/game_state.h"
@@ -17,33 +16,6 @@ namespace orvex::rtgame {
 namespace {
 
 constexpr int64_t kMatchSeconds = 10;
-constexpr int64_t kLongestMainTime = 7200;
-constexpr int64_t kLongestByoYomi = 120;
-
-// Why an invitation is refused; nullopt when it passes the filter. The reason is the line to log,
-// empty for a refusal that has no line of its own.
-std::optional<std::string> RefusalReason(const utils::InfoMap& detail,
-                                         const config::GameConfig& rules) {
-  if (detail.GetInt("regular_time") > kLongestMainTime) {
-    return "此邀请为主时间超过2个小时，拒绝邀请";
-  }
-  if (detail.GetInt("readsec_time") > kLongestByoYomi) {
-    return "此邀请为对读秒时间超过2分钟，拒绝邀请";
-  }
-  if (detail.GetInt("handicap") > rules.AcceptHandicap) return "";
-  const std::string creator = detail.GetString("create_by");
-  for (const std::string& refused : rules.AcceptBlack.value_or(std::vector<std::string>{})) {
-    if (creator == refused) {
-      return detail.GetString("creator_name") + " 在邀请黑名单中，拒绝此人的邀请";
-    }
-  }
-  const double difference =
-      std::abs(detail.GetFloat64("accepter_score") - detail.GetFloat64("creator_score"));
-  if (rules.AcceptSection != -1 && difference > rules.AcceptSection) {
-    return detail.GetString("creator_name") + " 的积分不在邀请积分差中，拒绝此邀请。";
-  }
-  return std::nullopt;
-}
 
 std::string ModeName(int64_t flag) {
   if (flag == 1) return "match";
@@ -155,12 +127,10 @@ void Lobby::Drain() {
   autoAccept_ = false;
 }
 
-utils::Result<std::unique_ptr<utils::InfoMap>> Lobby::InviteDetail(const std::string& id) {
+utils::Result<Invitation> Lobby::InviteDetail(const std::string& id) {
   auto response = httpclient::Get(rt_url_ + "/get_rule/" + id);
   if (!response) return response.error();
-  auto detail = std::make_unique<utils::InfoMap>();
-  if (response->Result.is_object()) detail->BatchSet(response->Result);
-  return detail;
+  return ReadInvitation(response->Result);
 }
 
 void Lobby::AcceptInvite(const std::string& id) {
@@ -171,7 +141,7 @@ void Lobby::AcceptInvite(const std::string& id) {
     RefuseInvite(id);
     return;
   }
-  if (auto reason = RefusalReason(**detail, config_.Snapshot().Game)) {
+  if (auto reason = RefusalReason(*detail, config_.Snapshot().Game)) {
     if (!reason->empty()) utils::Log(*reason);
     RefuseInvite(id);
     return;

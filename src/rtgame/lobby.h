@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "rtgame/invitation.h"
 #include "rtgame/link.h"
 #include "rtgame/pauses.h"
 #include "rtgame/room.h"
@@ -69,7 +70,7 @@ class Lobby {
 
   // ---- Invitations --------------------------------------------------------------------------
   /// The detail of an invitation, from the real-time server.
-  utils::Result<std::unique_ptr<utils::InfoMap>> InviteDetail(const std::string& id);
+  utils::Result<Invitation> InviteDetail(const std::string& id);
   /// Accepts an invitation that passes the configured filter, refuses any other.
   void AcceptInvite(const std::string& id);
   void RefuseInvite(const std::string& id);

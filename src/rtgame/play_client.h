@@ -75,7 +75,7 @@ class Game {
   std::optional<std::string> WaitUntilDrained();
   /// Whether the events that change the game are still being applied. Never blocks: each call
   /// sends the next heartbeat through them once the last one got through.
-  bool Responsive() { return sync_.KeepsUp(kLongestHoldUp); }
+  bool Responsive() { return sync_.KeepsUp(pauses_.Second() * kLongestHoldUp); }
   /// Reads the configuration again and logs the account in again, off the ordered worker; then
   /// runs `then` (see GameSync::Reload).
   void Reload(std::function<void()> then) { sync_.Reload(std::move(then)); }
@@ -92,8 +92,9 @@ class Game {
  private:
   EventTable Events();
 
-  // Nothing applying an event waits: a hold-up this long means events are no longer applied.
-  static constexpr std::chrono::seconds kLongestHoldUp{10};
+  // In the play client's seconds. Nothing applying an event waits: a hold-up this long means
+  // events are no longer applied.
+  static constexpr int64_t kLongestHoldUp = 10;
 
   std::atomic<bool> stop_now_{false};
   Pauses pauses_;
