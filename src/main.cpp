@@ -81,8 +81,7 @@ int SetupApp(bool with_web_centre) {
   user::Session session;
   rtgame::GameOptions options;
   options.in_lobby = ready;
-  auto created =
-      rtgame::NewGame(config::RTUrl, config, session, status_board, games, std::move(options));
+  auto created = rtgame::NewGame(config, session, status_board, games, std::move(options));
   if (!created) utils::CheckError(created.error());
   std::unique_ptr<rtgame::Game> game = std::move(created).value();
   auto watcher = WatchSignals(config, notifier, *game);

@@ -4,7 +4,8 @@ namespace orvex::rtgame {
 
 Game::Game(config::ConfigStore& config, user::Session& session, status::StatusBoard& status,
            const archive::GameArchive& games, GameOptions options)
-    : pauses_(options.second),
+    : rt_url_(options.endpoints.rt_url),
+      pauses_(options.second),
       link_(std::move(options.dial), Events(), pauses_, session, status),
       requests_(options.endpoints.comment, link_, room_, session),
       seat_(config, pauses_, status),
@@ -65,13 +66,13 @@ void Game::Settle() {
   sync_.WaitIdle();
 }
 
-utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
-                                             user::Session& session, status::StatusBoard& status,
+utils::Result<std::unique_ptr<Game>> NewGame(config::ConfigStore& config, user::Session& session,
+                                             status::StatusBoard& status,
                                              const archive::GameArchive& games,
                                              GameOptions options) {
   auto game = std::make_unique<Game>(config, session, status, games, std::move(options));
   if (auto loaded = game->LoadGTP(); !loaded) return loaded.error();
-  if (auto connected = game->LoadSocket(url); !connected) return connected.error();
+  if (auto connected = game->LoadSocket(); !connected) return connected.error();
   return game;
 }
 

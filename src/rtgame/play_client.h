@@ -26,7 +26,8 @@ namespace orvex::rtgame {
 /// The HTTP addresses the play client calls: the built-in endpoints unless a test points it at a
 /// server of its own.
 struct Endpoints {
-  /// Real-time server; invitation details are read from rt_url + "/get_rule/" + id.
+  /// Real-time server: the play client dials it, and reads invitation details from
+  /// rt_url + "/get_rule/" + id.
   std::string rt_url = config::RTUrl;
   /// The account's games, a fmt pattern taking the hall and the user id.
   std::string my_list = config::MyList;
@@ -63,7 +64,7 @@ class Game {
   /// Starts the configured engine (see EngineSeat::LoadGTP).
   utils::Status LoadGTP() { return seat_.LoadGTP(); }
   /// Dials the real-time server (see Link::LoadSocket).
-  utils::Status LoadSocket(const std::string& url) { return link_.LoadSocket(url); }
+  utils::Status LoadSocket() { return link_.LoadSocket(rt_url_); }
   /// Sends the real-time login once the server has opened the first connection.
   void Login() { link_.Login(); }
   /// Takes no new game from now on; WaitUntilDrained returns once no game is in progress.
@@ -96,6 +97,7 @@ class Game {
   // events are no longer applied.
   static constexpr int64_t kLongestHoldUp = 10;
 
+  const std::string rt_url_;
   std::atomic<bool> stop_now_{false};
   Pauses pauses_;
   Link link_;
@@ -106,10 +108,10 @@ class Game {
   GameSync sync_;
 };
 
-/// Creates the play client: starts the configured engine, then dials `url`. The first error of
-/// the two is returned, with no play client.
-utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
-                                             user::Session& session, status::StatusBoard& status,
+/// Creates the play client: starts the configured engine, then dials the real-time server of
+/// `options`. The first error of the two is returned, with no play client.
+utils::Result<std::unique_ptr<Game>> NewGame(config::ConfigStore& config, user::Session& session,
+                                             status::StatusBoard& status,
                                              const archive::GameArchive& games,
                                              GameOptions options = {});
 

@@ -41,8 +41,7 @@ class ConnectionTest : public PlayTest {};
 TEST_F(ConnectionTest, HandlersAreInPlaceBeforeTheConnectionStarts) {
   StartGame(ServingEngine());
   EXPECT_TRUE(Link().Started());
-  EXPECT_THAT(recorder_.DialedUrls(),
-              ElementsAre("ws://127.0.0.1:18081/socket.io/?EIO=3&transport=websocket"));
+  EXPECT_THAT(recorder_.DialedUrls(), ElementsAre(*ConnectionUrlFor(Options().endpoints.rt_url)));
   EXPECT_EQ(output_.CountLog("on connect,client_id is sid-1"), 1u);
   EnterRoom(57);
   for (const char* event :
@@ -67,8 +66,7 @@ TEST_F(ConnectionTest, EnvelopeCarriesHallRoomUserAndPlatformInKeyOrder) {
 TEST_F(ConnectionTest, LoginWaitsForTheFirstConnection) {
   config_.GTPPath = ServingEngine();
   SetConfig(config_);
-  auto game =
-      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
+  auto game = NewGame(config_store_, session_, status_board_, games_, Options());
   ASSERT_TRUE(game.ok()) << game.error().text;
   game_ = std::move(*game);
   auto login = std::async(std::launch::async, [this] { game_->Login(); });
@@ -152,8 +150,7 @@ TEST_F(ConnectionTest, DestroyingThePlayClientEndsAHandlerThatIsWaiting) {
 TEST_F(ConnectionTest, NewGameReportsAnEngineThatCannotStart) {
   config_.GTPPath = PathOf("no-such-engine");
   SetConfig(config_);
-  auto game =
-      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
+  auto game = NewGame(config_store_, session_, status_board_, games_, Options());
   ASSERT_FALSE(game.ok());
   EXPECT_THAT(recorder_.DialedUrls(), IsEmpty());
   EXPECT_EQ(output_.CountLog("loading gtp"), 1u);
@@ -163,8 +160,7 @@ TEST_F(ConnectionTest, NewGameReportsAFailedDial) {
   config_.GTPPath = ServingEngine();
   SetConfig(config_);
   recorder_.Refuse(true);
-  auto game =
-      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
+  auto game = NewGame(config_store_, session_, status_board_, games_, Options());
   ASSERT_FALSE(game.ok());
   EXPECT_EQ(game.error().text, "connection refused");
 }

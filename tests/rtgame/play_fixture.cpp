@@ -144,8 +144,7 @@ void PlayTest::SetConfig(const config::Config& config) {
 void PlayTest::StartGame(const std::string& engine) {
   config_.GTPPath = engine;
   SetConfig(config_);
-  auto game =
-      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
+  auto game = NewGame(config_store_, session_, status_board_, games_, Options());
   ASSERT_TRUE(game.ok()) << game.error().text;
   game_ = std::move(*game);
   ASSERT_TRUE(Link().Raise("connection"));

@@ -30,8 +30,8 @@ class RealServerTest : public PlayTest {
     SetConfig(config_);
     GameOptions options = Options();
     options.dial = SocketIODialer();
-    auto game = NewGame("http://127.0.0.1:" + std::to_string(socketio_->port()), config_store_,
-                        session_, status_board_, games_, options);
+    options.endpoints.rt_url = "http://127.0.0.1:" + std::to_string(socketio_->port());
+    auto game = NewGame(config_store_, session_, status_board_, games_, options);
     ASSERT_TRUE(game.ok()) << game.error().text;
     game_ = std::move(*game);
   }
