@@ -8,13 +8,12 @@
 #include "cli/app.h"
 #include "controller/web_server.h"
 #include "rtgame/play_client.h"
-#include "service/config_changes.h"
 #include "service/notifier.h"
 #include "service/signal_watcher.h"
 #include "service/watchdog_keeper.h"
 #include "status/log_feed.h"
 #include "status/status_board.h"
-#include "user/user.h"
+#include "user/login.h"
 #include "utils/check_error.h"
 #include "utils/config/config.h"
 #include "utils/config/config_store.h"
@@ -42,21 +41,6 @@ std::unique_ptr<controller::WebServer> StartWebCentre(controller::SharedState st
   return std::move(centre).value();
 }
 
-// SIGHUP: reads config.json again and logs what changed, or why the settings in memory stay.
-void ReloadConfig(config::ConfigStore& config, const service::Notifier& notifier) {
-  notifier.Reloading();
-  const config::Config before = config.Snapshot();
-  if (auto reloaded = config.Reload(); !reloaded) {
-    utils::Logf("cannot read the configuration again, the settings in memory stay: {}\n",
-                reloaded.error().text);
-  } else {
-    const std::vector<std::string> changes = service::ChangedSettings(before, config.Snapshot());
-    if (changes.empty()) utils::Log("configuration read again: nothing changed");
-    for (const std::string& change : changes) utils::Log("configuration changed: " + change);
-  }
-  notifier.Ready();
-}
-
 // Turns the stop and reload signals into the play client's drain, stop and the reload.
 std::unique_ptr<service::SignalWatcher> WatchSignals(config::ConfigStore& config,
                                                      const service::Notifier& notifier,
@@ -69,7 +53,11 @@ std::unique_ptr<service::SignalWatcher> WatchSignals(config::ConfigStore& config
             game.Drain();
           },
       .stop_now = [&game] { game.StopNow(); },
-      .reload = [&config, &notifier] { ReloadConfig(config, notifier); },
+      .reload =
+          [&notifier, &game] {
+            notifier.Reloading();
+            game.Reload([&notifier] { notifier.Ready(); });
+          },
   };
   auto watcher = service::SignalWatcher::Start(
       std::move(actions), [&config] { return service::DrainLimitOf(config.Snapshot()); });
@@ -93,8 +81,7 @@ int SetupApp(bool with_web_centre) {
   user::Session session;
   rtgame::GameOptions options;
   options.in_lobby = ready;
-  auto created =
-      rtgame::NewGame(config::RTUrl, config, session, status_board, games, std::move(options));
+  auto created = rtgame::NewGame(config, session, status_board, games, std::move(options));
   if (!created) utils::CheckError(created.error());
   std::unique_ptr<rtgame::Game> game = std::move(created).value();
   auto watcher = WatchSignals(config, notifier, *game);

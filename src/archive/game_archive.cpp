@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "archive/game_record.h"
-#include "utils/config/file_text.h"
+#include "utils/file_text.h"
 
 namespace orvex::archive {
 
@@ -41,7 +41,7 @@ utils::Result<SaveOutcome> GameArchive::Save(const FinishedGame& game) const {
   if (utils::Status created = CreateFolder(folder_); !created.ok()) return created.error();
   const std::string file = RecordFileName(game);
   utils::Result<bool> written =
-      config::CreateFileText((folder_ / file).string(), GameRecordSgf(game));
+      utils::CreateFileText((folder_ / file).string(), GameRecordSgf(game));
   if (!written.ok()) return written.error();
   if (!*written) return CompleteEarlierSave(game, file);
   return AddToIndex(game, file, SaveOutcome::kSaved);
@@ -67,7 +67,7 @@ utils::Result<SaveOutcome> GameArchive::CompleteEarlierSave(const FinishedGame& 
 utils::Result<std::vector<IndexEntry>> GameArchive::List() const {
   std::error_code error;
   if (!std::filesystem::exists(IndexPath(), error) && !error) return std::vector<IndexEntry>{};
-  utils::Result<std::string> text = config::ReadFileText(IndexPath().string());
+  utils::Result<std::string> text = utils::ReadFileText(IndexPath().string());
   if (!text.ok()) return text.error();
   std::vector<IndexEntry> entries = ParseIndex(*text);
   std::ranges::reverse(entries);
@@ -80,7 +80,7 @@ utils::Result<std::string> GameArchive::RecordText(std::string_view file) const 
   if (!IsPlainFileName(file) || !IsIndexed(*entries, file)) {
     return utils::Error{"no saved game " + std::string(file)};
   }
-  return config::ReadFileText((folder_ / file).string());
+  return utils::ReadFileText((folder_ / file).string());
 }
 
 }  // namespace orvex::archive

@@ -5,7 +5,7 @@
 #include "controller/save_request.h"
 #include "status/metrics_text.h"
 #include "status/status_json.h"
-#include "user/user.h"
+#include "user/login.h"
 #include "utils/config/config_json.h"
 #include "utils/json_text.h"
 

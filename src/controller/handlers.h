@@ -36,7 +36,7 @@ struct SharedState {
 
 /// What the handlers need besides the request.
 struct HandlerSettings {
-  /// The account login address (config::APIUrl() in the program).
+  /// The account login address (config::APIUrl in the program).
   std::string login_url;
   PlayHooks hooks;
   /// Bounds the exchange with an engine under test.

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "controller/embedded_page.h"
-#include "utils/config/file_text.h"
+#include "utils/file_text.h"
 
 namespace orvex::controller {
 
@@ -23,7 +23,7 @@ bool FileMissing(const char* path) {
 
 utils::Result<Page> Page::Load() {
   if (FileMissing(kIndexFile)) return Page(std::string(*EmbeddedPageFile("index.html")), false);
-  utils::Result<std::string> text = config::ReadFileText(kIndexFile);
+  utils::Result<std::string> text = utils::ReadFileText(kIndexFile);
   if (!text.ok()) return text.error();
   return Page(std::move(text).value(), true);
 }

@@ -26,8 +26,8 @@ GTPConnection::GTPConnection(ChildProcess::Started started)
 GTPConnection::~GTPConnection() { Stop(); }
 
 utils::Result<std::string> GTPConnection::Exec(std::string_view cmd, Timeout timeout) {
-  std::optional<Clock::time_point> deadline;
-  if (timeout) deadline = Clock::now() + *timeout;
+  std::optional<utils::SteadyClock::time_point> deadline;
+  if (timeout) deadline = utils::SteadyClock::now() + *timeout;
   ExchangeGuard exchange(exchange_lock_, deadline);
   if (!exchange.Held()) return TimedOut(cmd);
   if (broken_) {
@@ -48,14 +48,17 @@ std::optional<Overrun> GTPConnection::LastOverrun() const {
   return overrun_;
 }
 
-WaitLimits GTPConnection::ExchangeLimits(std::optional<Clock::time_point> deadline) const {
-  return WaitLimits{&cmd_->Ended(), {&closing_}, deadline};
+utils::WaitLimits GTPConnection::ExchangeLimits(
+    std::optional<utils::SteadyClock::time_point> deadline) const {
+  return utils::WaitLimits{&cmd_->Ended(), {&closing_}, deadline};
 }
 
-utils::Result<std::string> GTPConnection::Gather(std::string_view cmd, const WaitLimits& limits) {
+utils::Result<std::string> GTPConnection::Gather(std::string_view cmd,
+                                                 const utils::WaitLimits& limits) {
   // One write for the whole line; a failed write shows up as the read failure that follows.
-  WaitOutcome written = WriteAll(infile_.Get(), std::string(cmd) + "\n", limits);
-  if (written == WaitOutcome::kTimedOut) {
+  utils::WaitOutcome written =
+      utils::WriteAllWithin(infile_.Get(), std::string(cmd) + "\n", limits);
+  if (written == utils::WaitOutcome::kTimedOut) {
     broken_ = true;
     return TimedOut(cmd);
   }
@@ -64,12 +67,12 @@ utils::Result<std::string> GTPConnection::Gather(std::string_view cmd, const Wai
   AnswerGatherer gatherer;
   std::string line;
   while (true) {
-    WaitOutcome outcome = output_reader_.ReadLine(line, limits);
-    if (outcome == WaitOutcome::kTimedOut) {
+    utils::WaitOutcome outcome = output_reader_.ReadLine(line, limits);
+    if (outcome == utils::WaitOutcome::kTimedOut) {
       broken_ = true;
       return TimedOut(cmd);
     }
-    if (outcome == WaitOutcome::kClosed || gatherer.Add(line)) break;
+    if (outcome == utils::WaitOutcome::kClosed || gatherer.Add(line)) break;
   }
   return ClassifyAnswer(gatherer.Gathered());
 }
@@ -86,12 +89,12 @@ std::string GTPConnection::CollectedStderr() const {
 
 void GTPConnection::GetOtherInfo(const std::function<void(const std::string&)>& cb,
                                  std::stop_token stop) {
-  EventFlag stopped;
+  utils::EventFlag stopped;
   std::stop_callback raise_on_stop(stop, [&stopped] { stopped.Raise(); });
-  WaitLimits limits{&cmd_->Ended(), {&stopped}, std::nullopt};
-  LineReader reader(errfile_.Get());
+  utils::WaitLimits limits{&cmd_->Ended(), {&stopped}, std::nullopt};
+  utils::LineReader reader(errfile_.Get());
   std::string line;
-  while (reader.ReadLine(line, limits) == WaitOutcome::kReady) {
+  while (reader.ReadLine(line, limits) == utils::WaitOutcome::kReady) {
     std::string collected;
     {
       std::lock_guard lock(result_mutex_);

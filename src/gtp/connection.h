@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "gtp/exchange_lock.h"
-#include "gtp/fd_io.h"
 #include "gtp/process.h"
+#include "utils/fd_io.h"
 #include "utils/result.h"
 
 namespace orvex::gtp {
@@ -79,19 +79,19 @@ class GTPConnection {
   pid_t Pid() const { return cmd_->Pid(); }
 
  private:
-  WaitLimits ExchangeLimits(std::optional<Clock::time_point> deadline) const;
-  utils::Result<std::string> Gather(std::string_view cmd, const WaitLimits& limits);
+  utils::WaitLimits ExchangeLimits(std::optional<utils::SteadyClock::time_point> deadline) const;
+  utils::Result<std::string> Gather(std::string_view cmd, const utils::WaitLimits& limits);
   void ClearResult();
 
   std::unique_ptr<ChildProcess> cmd_;
-  UniqueFd infile_;   // written and closed only under the exchange lock
-  UniqueFd outfile_;  // read and closed only under the exchange lock
-  UniqueFd errfile_;  // read only by GetOtherInfo
+  utils::UniqueFd infile_;   // written and closed only under the exchange lock
+  utils::UniqueFd outfile_;  // read and closed only under the exchange lock
+  utils::UniqueFd errfile_;  // read only by GetOtherInfo
 
   ExchangeLock exchange_lock_;
-  LineReader output_reader_;  // keeps what follows an answer for the next exchange
-  EventFlag closing_;         // raised by Close and Stop
-  bool broken_ = false;       // an answer timed out; guarded by exchange_lock_
+  utils::LineReader output_reader_;  // keeps what follows an answer for the next exchange
+  utils::EventFlag closing_;         // raised by Close and Stop
+  bool broken_ = false;              // an answer timed out; guarded by exchange_lock_
 
   mutable std::mutex result_mutex_;  // the short lock: guards result_ and overrun_ only
   std::string result_;

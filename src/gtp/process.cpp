@@ -26,23 +26,23 @@ void IgnoreSigpipeOnce() {
 
 // A descriptor numbered 0, 1 or 2 (possible when this program runs with a standard stream
 // closed) could be overwritten by another pipe's dup2 in the child, so pipes live above them.
-bool MoveAboveStandardStreams(UniqueFd& fd) {
+bool MoveAboveStandardStreams(utils::UniqueFd& fd) {
   if (fd.Get() > STDERR_FILENO) return true;
   int moved = ::fcntl(fd.Get(), F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   if (moved < 0) return false;
-  fd = UniqueFd(moved);
+  fd = utils::UniqueFd(moved);
   return true;
 }
 
 struct Pipe {
-  UniqueFd read_end;
-  UniqueFd write_end;
+  utils::UniqueFd read_end;
+  utils::UniqueFd write_end;
 };
 
 utils::Result<Pipe> MakePipe() {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) return utils::Error{"pipe: " + SystemMessage(errno)};
-  Pipe pipe{UniqueFd(fds[0]), UniqueFd(fds[1])};
+  Pipe pipe{utils::UniqueFd(fds[0]), utils::UniqueFd(fds[1])};
   if (!MoveAboveStandardStreams(pipe.read_end) || !MoveAboveStandardStreams(pipe.write_end)) {
     return utils::Error{"pipe: " + SystemMessage(errno)};
   }
@@ -123,9 +123,9 @@ utils::Result<ChildProcess::Started> ChildProcess::Spawn(const std::string& prog
 
   ChildPipes pipes{std::move(input->write_end), std::move(output->read_end),
                    std::move(errors->read_end)};
-  SetNonBlocking(pipes.input.Get());
-  SetNonBlocking(pipes.output.Get());
-  SetNonBlocking(pipes.errors.Get());
+  utils::SetNonBlocking(pipes.input.Get());
+  utils::SetNonBlocking(pipes.output.Get());
+  utils::SetNonBlocking(pipes.errors.Get());
   return Started{std::move(child), std::move(pipes)};
 }
 

@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "gtp/fd_io.h"
+#include "utils/fd_io.h"
 #include "utils/result.h"
 
 namespace orvex::gtp {
@@ -24,9 +24,9 @@ struct ProcessEnd {
 
 /// This program's ends of a child's three pipes: non-blocking and close-on-exec.
 struct ChildPipes {
-  UniqueFd input;   ///< write end of the child's standard input
-  UniqueFd output;  ///< read end of the child's standard output
-  UniqueFd errors;  ///< read end of the child's standard error
+  utils::UniqueFd input;   ///< write end of the child's standard input
+  utils::UniqueFd output;  ///< read end of the child's standard output
+  utils::UniqueFd errors;  ///< read end of the child's standard error
 };
 
 /// One child process started by program name and argument list, without a shell, with its
@@ -56,7 +56,7 @@ class ChildProcess {
   pid_t Pid() const { return pid_; }
 
   /// Raised once the process has ended and been reaped.
-  const EventFlag& Ended() const { return ended_; }
+  const utils::EventFlag& Ended() const { return ended_; }
 
   bool IsRunning() const;
   /// How the process ended; empty while it runs.
@@ -77,7 +77,7 @@ class ChildProcess {
   void Reap(std::stop_token stop);
 
   pid_t pid_ = -1;
-  EventFlag ended_;
+  utils::EventFlag ended_;
 
   mutable std::mutex mutex_;  // guards end_ and the window between exit and reaping
   mutable std::condition_variable ended_cv_;

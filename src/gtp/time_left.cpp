@@ -1,5 +1,7 @@
 #include "gtp/time_left.h"
 
+#include "utils/log.h"
+
 namespace orvex::gtp {
 
 utils::Result<bool> SendTimeLeft(GTPClient& client, std::string_view color, int64_t seconds,
@@ -8,6 +10,16 @@ utils::Result<bool> SendTimeLeft(GTPClient& client, std::string_view color, int6
   utils::Result<std::string> sent = client.TimeLeft(color, seconds, periods, timeout);
   if (!sent.ok()) return sent.error();
   return true;
+}
+
+void SetTimeSettings(GTPClient& client, int main_time, int byo_yomi, int periods) {
+  if (client.KnowCommand("kgs-time_settings")) {
+    utils::Logf("kgs-time_settings is {} {} {}\n", main_time, byo_yomi, periods);
+    (void)client.KGSTimeSetting(main_time, byo_yomi, periods);
+  } else {
+    utils::Logf("time_settings is {} {} {}\n", main_time, byo_yomi, 1);
+    (void)client.TimeSetting(main_time, byo_yomi, 1);
+  }
 }
 
 }  // namespace orvex::gtp

@@ -19,4 +19,9 @@ namespace orvex::gtp {
 utils::Result<bool> SendTimeLeft(GTPClient& client, std::string_view color, int64_t seconds,
                                  int64_t periods, GTPConnection::Timeout timeout);
 
+/// Sets the engine's clock: byo-yomi with `periods` periods through "kgs-time_settings" when the
+/// engine knows it, otherwise one period through "time_settings". Logs the settings sent; the
+/// answers are not looked at.
+void SetTimeSettings(GTPClient& client, int main_time, int byo_yomi, int periods);
+
 }  // namespace orvex::gtp

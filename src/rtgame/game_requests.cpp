@@ -19,61 +19,53 @@ constexpr int64_t kRefuse = 3;
 
 }  // namespace
 
-GameRequests::GameRequests(std::string comment_url, Link& link, const utils::InfoMap& game_info,
+GameRequests::GameRequests(std::string comment_url, Link& link, const Room& room,
                            const user::Session& session)
-    : comment_url_(std::move(comment_url)), link_(link), game_info_(game_info), session_(session) {}
+    : comment_url_(std::move(comment_url)), link_(link), room_(room), session_(session) {}
 
-void GameRequests::RefuseUndo() { Answer("Automatic refusal undo apply", "gg_undo", kRefuse); }
+void GameRequests::RefuseUndo() {
+  Answer("Automatic refusal undo apply", "gg_undo", kRefuse, room_.Id());
+}
 
-void GameRequests::RefuseDraw() { Answer("Automatic refusal draw apply", "draw", kRefuse); }
+void GameRequests::RefuseDraw() {
+  Answer("Automatic refusal draw apply", "draw", kRefuse, room_.Id());
+}
 
-void GameRequests::AnswerCounting(const utils::Message& payload) {
-  auto type = payload.find("type");
-  if (type == payload.end() || !type->is_number() || type->get<double>() != 1) return;
-  utils::InfoMap rule;
-  if (auto found = payload.find("rule"); found != payload.end() && found->is_object()) {
-    rule.BatchSet(*found);
-  }
-  const double cn = rule.GetFloat64("cn");
-  const int64_t role = game_info_.GetInt("role");
-  if ((role == 1 && cn > 0) || (role == -1 && cn < 0)) {
-    AcceptArea();
+void GameRequests::AnswerCounting(double cn, const GameState& state, const std::string& room) {
+  if ((state.role == 1 && cn > 0) || (state.role == -1 && cn < 0)) {
+    Answer("Automatic accepy score apply", "area_scoring", kAccept, room);
   } else {
-    RefuseArea();
+    Answer("Automatic refusal score apply", "area", kRefuse, room);
   }
 }
 
-void GameRequests::AcceptArea() { Answer("Automatic accepy score apply", "area_scoring", kAccept); }
-
-void GameRequests::RefuseArea() { Answer("Automatic refusal score apply", "area", kRefuse); }
-
-void GameRequests::Answer(const char* line, const char* event, int64_t type) {
+void GameRequests::Answer(const char* line, const char* event, int64_t type,
+                          const std::string& room) {
   utils::Log(line);
-  link_.EmitWithEnvelope(event, {{"type", type}});
+  link_.EmitWithEnvelope(room, event, {{"type", type}});
 }
 
-void GameRequests::Chat() {
-  const int64_t hands = game_info_.GetInt("handsCount");
-  if (game_info_.GetInt("role") == game_info_.GetInt("curColor") && (hands == 5 || hands == 6)) {
-    SendChatContent(kChatLine, hands);
+void GameRequests::Chat(const GameState& state, const std::string& room) {
+  const int64_t hands = state.hands_count;
+  if (state.role == state.cur_color && (hands == 5 || hands == 6)) {
+    SendChatContent(kChatLine, hands, state, room);
   }
 }
 
-void GameRequests::SendChatContent(const std::string& text, int64_t hand) {
-  const std::string name =
-      game_info_.GetString(game_info_.GetInt("role") == -1 ? "whiteName" : "blackName");
+void GameRequests::SendChatContent(const std::string& text, int64_t hand, const GameState& state,
+                                   const std::string& room) {
   httpclient::HeaderSet headers = httpclient::GenHeaders();
   headers["usertoken"] = session_.Token();
   const utils::Json comment{{"type", kCommentType},
-                            {"id", std::string(Link::kHall) + "_" + link_.Room()},
+                            {"id", std::string(Link::kHall) + "_" + room},
                             {"content", text},
                             {"cmtType", kCommentKind},
                             {"hand", hand}};
   // The comment is a courtesy: whatever becomes of it, the chat line is sent.
   (void)httpclient::Post(comment_url_, comment, headers);
-  link_.EmitWithEnvelope("chat", {{"user_name", name}, {"content", text}});
+  link_.EmitWithEnvelope(room, "chat", {{"user_name", state.OurName()}, {"content", text}});
 }
 
-void GameRequests::PrintGameInfo() { utils::Print(GameInfoTable(game_info_)); }
+void GameRequests::PrintGameInfo(const utils::InfoMap& info) { utils::Print(GameInfoTable(info)); }
 
 }  // namespace orvex::rtgame

@@ -1,5 +1,9 @@
 #include "rtgame/game_state.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 namespace orvex::rtgame {
 
 namespace {
@@ -23,6 +27,20 @@ ClockReading OwnClock(const utils::InfoMap& info, int64_t role) {
   return {.main_time_left = SecondsAt(info, colour + "ReadTime"),
           .periods_left = NumberAt(info, colour + "ReadSecLimit"),
           .period_length = SecondsAt(info, "readSecTime")};
+}
+
+// A server coordinate truncated toward zero into the record's integer range.
+int32_t Coordinate(double value) {
+  if (std::isnan(value)) return 0;
+  const double clamped = std::clamp(std::trunc(value), double{std::numeric_limits<int32_t>::min()},
+                                    double{std::numeric_limits<int32_t>::max()});
+  return static_cast<int32_t>(clamped);
+}
+
+const utils::Json* ObjectMember(const utils::Message& payload, const char* key) {
+  auto found = payload.find(key);
+  if (found == payload.end() || !found->is_object()) return nullptr;
+  return &*found;
 }
 
 }  // namespace
@@ -56,6 +74,50 @@ GameState ReadGameState(const utils::InfoMap& info) {
           .white_name = info.GetString("whiteName"),
           .result_desc = info.GetString("resultDesc"),
           .sgf = info.GetString("sgf")};
+}
+
+sgf::Stone MoveEvent::Stone() const { return {Coordinate(x), Coordinate(y), colour}; }
+
+std::string MoveEvent::Vertex(int64_t board_size) const {
+  if (x == -1 || y == -1) return "pass";
+  const double row = static_cast<double>(board_size) - y;
+  return sgf::IntToAIChar(Coordinate(x)) + std::to_string(Coordinate(row));
+}
+
+std::optional<MoveEvent> ReadMoveEvent(const utils::Message& payload) {
+  const utils::Json* move = ObjectMember(payload, "move");
+  if (move == nullptr) return std::nullopt;
+  auto x = move->find("x");
+  auto y = move->find("y");
+  if (x == move->end() || y == move->end() || !x->is_number() || !y->is_number()) {
+    return std::nullopt;
+  }
+  utils::InfoMap fields;
+  fields.BatchSet(*move);
+  return MoveEvent{.colour = static_cast<int32_t>(fields.GetInt("c")),
+                   .x = x->get<double>(),
+                   .y = y->get<double>(),
+                   .number = fields.GetInt("mcnt")};
+}
+
+std::optional<std::string> ReadWaitingRoom(const utils::Message& payload) {
+  auto room = payload.find("room");
+  if (room == payload.end() || !room->is_number()) return std::nullopt;
+  return std::to_string(utils::IntOf(*room));
+}
+
+std::optional<double> ReadCountingRequest(const utils::Message& payload) {
+  auto type = payload.find("type");
+  if (type == payload.end() || !type->is_number() || type->get<double>() != 1) return std::nullopt;
+  utils::InfoMap rule;
+  if (const utils::Json* found = ObjectMember(payload, "rule")) rule.BatchSet(*found);
+  return rule.GetFloat64("cn");
+}
+
+ListedGame ReadListedGame(const utils::Json& entry) {
+  utils::InfoMap game;
+  game.BatchSet(entry);
+  return {.room = game.GetString("id"), .status = StatusOf(game.GetInt("status"))};
 }
 
 }  // namespace orvex::rtgame

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "gtp/sgf/point.h"
 #include "rtgame/move_deadline.h"
 #include "utils/info_map.h"
 
@@ -59,5 +61,36 @@ struct GameState {
 
 /// Reads the game state out of the game information.
 GameState ReadGameState(const utils::InfoMap& info);
+
+/// A "move" event: its colour ("c", 1 black, -1 white), its point as the server sent it ("x",
+/// "y", -1 and -1 for a pass) and its number ("mcnt", 0 when absent).
+struct MoveEvent {
+  int32_t colour = 0;
+  double x = 0;
+  double y = 0;
+  int64_t number = 0;
+
+  /// The move as the record takes it: the coordinates truncated toward zero.
+  sgf::Stone Stone() const;
+  /// The engine's vertex of the move on a board of `board_size` lines, or "pass".
+  std::string Vertex(int64_t board_size) const;
+};
+
+/// The move of a "move" event; none without a "move" object holding numeric "x" and "y".
+std::optional<MoveEvent> ReadMoveEvent(const utils::Message& payload);
+
+/// The room a "waiting" event sends the play client to; none unless "room" is a number.
+std::optional<std::string> ReadWaitingRoom(const utils::Message& payload);
+
+/// The count of an "area_scoring" counting request ("type" 1): "cn" of its "rule", positive when
+/// black is ahead. None for any other payload.
+std::optional<double> ReadCountingRequest(const utils::Message& payload);
+
+/// A game of the account's list: its room and where it stands.
+struct ListedGame {
+  std::string room;
+  GameStatus status = GameStatus::kNotStarted;
+};
+ListedGame ReadListedGame(const utils::Json& entry);
 
 }  // namespace orvex::rtgame

@@ -1,17 +1,13 @@
-// Game-state synchronisation: the ordered events, the engine's set-up and move when the state asks
-// for them, and the steps at the start and end of a game.
+// Game-state synchronisation: the ordered events, the one record of the game, the engine's orders
+// and the check on their answers, and the steps at the start and end of a game.
 
 #include "rtgame/game_sync.h"
 
-#include <algorithm>
-#include <cmath>
-#include <limits>
-
-#include "gtp/sgf/point.h"
 #include "gtp/sgf/sgf_reader.h"
-#include "user/user.h"
+#include "rtgame/duration_text.h"
+#include "rtgame/forced_count.h"
+#include "user/refresh.h"
 #include "utils/log.h"
-#include "utils/number_text.h"
 
 namespace orvex::rtgame {
 
@@ -23,14 +19,6 @@ const utils::Json* ObjectMember(const utils::Message& payload, const char* key) 
   auto found = payload.find(key);
   if (found == payload.end() || !found->is_object()) return nullptr;
   return &*found;
-}
-
-// A server coordinate truncated toward zero into the record's integer range.
-int32_t Coordinate(double value) {
-  if (std::isnan(value)) return 0;
-  const double clamped = std::clamp(std::trunc(value), double{std::numeric_limits<int32_t>::min()},
-                                    double{std::numeric_limits<int32_t>::max()});
-  return static_cast<int32_t>(clamped);
 }
 
 // How a game ended, from the server's description of its result.
@@ -50,26 +38,39 @@ std::string ResultText(int64_t winner, archive::Ending ending) {
   return text;
 }
 
+void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); }
+
+// The board and the log line of a move the engine made.
+void ReportMove(const sgf::Position& board, const EngineAnswer& answer) {
+  board.PrintBoard(PrintToConsole);
+  utils::Log("AI MOVE:", answer.text, "Thinking Time：",
+             FormatDuration(Clock::now() - answer.start));
+}
+
 }  // namespace
 
-GameSync::GameSync(std::string login_url, config::ConfigStore& config, user::Session& session,
-                   Link& link, EngineSeat& seat, Lobby& lobby, GameRequests& requests,
-                   Pauses& pauses, utils::InfoMap& game_info, status::StatusBoard& status,
-                   const archive::GameArchive& games)
-    : login_url_(std::move(login_url)),
+GameSync::GameSync(SyncEndpoints endpoints, config::ConfigStore& config, user::Session& session,
+                   Link& link, Room& room, EngineSeat& seat, Lobby& lobby, GameRequests& requests,
+                   Pauses& pauses, status::StatusBoard& status, const archive::GameArchive& games)
+    : endpoints_(std::move(endpoints)),
       config_(config),
       session_(session),
       link_(link),
+      room_(room),
       seat_(seat),
       lobby_(lobby),
       requests_(requests),
       pauses_(pauses),
-      game_info_(game_info),
-      record_(std::make_unique<sgf::Kifu>()),
       status_(status),
-      games_(games) {}
+      games_(games),
+      record_(std::make_unique<sgf::Kifu>()) {}
 
-GameSync::~GameSync() = default;
+// The ordered worker stops first: its last job may still hand work to the other two.
+GameSync::~GameSync() {
+  worker_.Stop();
+  timer_.Stop();
+  errands_.Stop();
+}
 
 const std::map<std::string, GameSync::Applier>& GameSync::Appliers() {
   static const std::map<std::string, Applier> appliers = {
@@ -96,14 +97,40 @@ void GameSync::Receive(const std::string& event, utils::Message payload) {
       [this, apply = applier->second, payload = std::move(payload)] { (this->*apply)(payload); });
 }
 
+void GameSync::RequestRoom(std::string room) {
+  worker_.Post([this, room = std::move(room)] { EnterRoom(room); });
+}
+
+void GameSync::Reload(std::function<void()> then) {
+  errands_.Post([this, then = std::move(then)] {
+    user::ReloadAndLogIn(endpoints_.login, config_, session_, [] {});
+    then();
+  });
+}
+
+void GameSync::WaitIdle() {
+  worker_.WaitIdle();
+  timer_.WaitIdle();
+  worker_.WaitIdle();
+  errands_.WaitIdle();
+  worker_.WaitIdle();
+}
+
+// ---- Events ---------------------------------------------------------------------------------
+
 void GameSync::OnUpdateGame(const utils::Message& payload) { Synchronise(payload, false); }
 
-void GameSync::OnWaiting(const utils::Message& payload) { lobby_.OnWaiting(payload); }
+void GameSync::OnWaiting(const utils::Message& payload) {
+  if (auto room = ReadWaitingRoom(payload)) EnterRoom(*room);
+}
 
-void GameSync::OnUserInfo(const utils::Message& payload) { lobby_.OnUserInfo(payload); }
+void GameSync::OnUserInfo(const utils::Message& payload) {
+  lobby_.OnUserInfo(payload);
+  EnterRoom(room_.Id());
+}
 
 void GameSync::OnInit(const utils::Message& payload) {
-  if (link_.Room() == "0") {
+  if (room_.InLobby()) {
     lobby_.OnLobbyInit();
     return;
   }
@@ -113,43 +140,26 @@ void GameSync::OnInit(const utils::Message& payload) {
 }
 
 void GameSync::OnAreaScoring(const utils::Message& payload) {
-  requests_.AnswerCounting(payload);
+  if (auto cn = ReadCountingRequest(payload)) requests_.AnswerCounting(*cn, state_, room_.Id());
   if (const utils::Json* update = ObjectMember(payload, "update_game")) {
     Synchronise(*update, false);
   }
 }
 
 void GameSync::OnMove(const utils::Message& payload) {
-  const utils::Json* move = ObjectMember(payload, "move");
-  if (move == nullptr) return;
-  utils::InfoMap fields;
-  fields.BatchSet(*move);
-  const std::string c = fields.GetString("c");
-  const int64_t number = fields.GetInt("mcnt");
-  seat_.NoteServerMoves(number);
-  auto x = move->find("x");
-  auto y = move->find("y");
-  if (x == move->end() || y == move->end() || !x->is_number() || !y->is_number()) return;
-  const double column = x->get<double>();
-  const double row = y->get<double>();
-  const int64_t colour = utils::ParseIntText(c);
-  const sgf::Stone stone{Coordinate(column), Coordinate(row), static_cast<int32_t>(colour)};
-  RecordMove(stone);
-  if (c == game_info_.GetString("role")) {  // the play client's own move, echoed
-    seat_.RecordOwnMove(stone, number);
+  const std::optional<MoveEvent> move = ReadMoveEvent(payload);
+  if (!move) return;
+  if (move->colour == state_.role) {
+    // The play client's own move, echoed: the record took it when it was sent, unless an
+    // "init" older than the move set the record back since.
+    if (record_->MovesToCurrentNode() < move->number) RecordMove(move->Stone());
     return;
   }
-  const std::string colour_word = c == "-1" ? "W" : "B";
-  std::string vertex = "pass";
-  if (column != -1 && row != -1) {
-    const double engine_row = static_cast<double>(state_.board_size) - row;
-    vertex = sgf::IntToAIChar(Coordinate(column)) + std::to_string(Coordinate(engine_row));
-  }
-  game_info_.Set("curColor", -colour);
+  RecordMove(move->Stone());
+  game_info_.Set("curColor", -move->colour);
   state_ = ReadGameState(game_info_);
   PublishGame();
-  seat_.AnswerOpponent({stone, colour_word, vertex}, OrderFor(state_),
-                       [this] { requests_.Chat(); });
+  OrderMove(move->Vertex(state_.board_size));
 }
 
 void GameSync::Synchronise(const utils::Message& info, bool full) {
@@ -157,7 +167,6 @@ void GameSync::Synchronise(const utils::Message& info, bool full) {
   game_info_.BatchSet(info);
   state_ = ReadGameState(game_info_);
   const GameState& state = state_;
-  if (!full) seat_.NoteServerMoves(state.hands_count);
   if (full) {
     record_ = std::make_unique<sgf::Kifu>(sgf::ParseSgf(state.sgf));
     record_->Last();
@@ -165,22 +174,136 @@ void GameSync::Synchronise(const utils::Message& info, bool full) {
   }
   PublishGame();
   if (full) {
-    seat_.SetUp({state.sgf, state.board_size, state.black_read_time, state.read_sec_time,
-                 state.read_sec_limit, state.hands_count});
+    seat_.Take(OrderFor(true), {});
     if (state.status == GameStatus::kNotStarted) Ready();
   }
-  if (!seat_.Thinking()) requests_.PrintGameInfo();
+  if (!pending_) requests_.PrintGameInfo(game_info_);
   if (state.status == GameStatus::kPlaying) CheckStatus();
   if (state.hands_count == 1) {
     const std::string welcome = config_.Snapshot().Welcome;
-    if (!welcome.empty()) requests_.SendChatContent(welcome, 1);
+    if (!welcome.empty()) requests_.SendChatContent(welcome, 1, state, room_.Id());
   }
   if (state.OurTurn() && (state.hands_count == 0 || full)) {
-    seat_.StartMove(OrderFor(state));
+    StartMove();
   } else if (state.status == GameStatus::kFinished) {
     DeleteGame();
     LeaveRoom();
   }
+}
+
+void GameSync::EnterRoom(const std::string& room) {
+  utils::Log("entring room,Room Id：", room);
+  if (room != room_.Id()) LeaveGame();
+  room_.Enter(room);
+  status_.PublishPlace({.in_room = room != Room::kLobby, .room = room});
+  Emit("entry_room");
+}
+
+// The orders of the game left are no longer wanted, and a new game starts with no move pending.
+void GameSync::LeaveGame() {
+  game_left_.request_stop();
+  game_left_ = std::stop_source();
+  pending_.reset();
+  sent_.reset();
+}
+
+// ---- The record and the engine --------------------------------------------------------------
+
+// The turn the game state gives the play client now: none while it is not its turn to play.
+std::optional<Ticket> GameSync::Turn() const {
+  return TurnOf(state_, record_->MovesToCurrentNode(), ColourToMove(), room_.Id(),
+                link_.Connections());
+}
+
+// The colour to move: the record's once it holds a move; before that the server's (after
+// handicap stones white moves first, while a freshly read record always says black).
+int64_t GameSync::ColourToMove() const {
+  if (record_->MovesToCurrentNode() > 0) return record_->CurColor;
+  return state_.cur_color;
+}
+
+EngineOrder GameSync::OrderFor(bool fresh) const {
+  std::vector<sgf::Stone> setup = record_->Root->Steup;
+  return {.fresh = fresh,
+          .board = {.size = record_->Size,
+                    .board_size = state_.board_size,
+                    .setup = std::move(setup),
+                    .moves = record_->MovesToCurrent(),
+                    .main_time = state_.black_read_time,
+                    .byo_yomi = state_.read_sec_time,
+                    .periods = state_.read_sec_limit},
+          .position = record_->CurPos,
+          .move = std::nullopt,
+          .config = config_.Snapshot()};
+}
+
+// The engine's move when it is the play client's turn with no move of the opponent to answer;
+// none while a move is under way, or when the record says the other colour is to move.
+void GameSync::StartMove() {
+  if (pending_ || ColourToMove() != state_.cur_color) return;
+  OrderMove(std::nullopt);
+}
+
+void GameSync::OrderMove(std::optional<std::string> opponent_vertex) {
+  const std::optional<Ticket> turn = Turn();
+  // A move already sent for this turn on this connection: an "init" older than it set the
+  // record back, and the server, which has the move, would refuse a second one.
+  if (!turn || !IsCurrent(*turn, turn, sent_)) return;
+  pending_ = turn;
+  EngineOrder order = OrderFor(false);
+  order.move = MoveRequest{.ticket = *turn,
+                           .colour = static_cast<int32_t>(ColourToMove()),
+                           .late = state_.hands_count > 3 * state_.board_size,
+                           .start = Clock::now(),
+                           .clock = state_.own_clock,
+                           .opponent_vertex = std::move(opponent_vertex),
+                           .game_left = game_left_.get_token()};
+  seat_.Take(std::move(order), [this](EngineAnswer answer) {
+    worker_.Post([this, answer = std::move(answer)] { OnAnswer(answer); });
+  });
+}
+
+void GameSync::OnAnswer(const EngineAnswer& answer) {
+  if (pending_ == answer.ticket) pending_.reset();
+  if (IsCurrent(answer.ticket, Turn(), sent_)) Send(answer);
+  if (answer.answers_opponent) requests_.Chat(state_, room_.Id());
+}
+
+// Sends a current answer; a move or pass enters the record.
+void GameSync::Send(const EngineAnswer& answer) {
+  using Kind = EngineAnswer::Kind;
+  const std::optional<Ticket> turn = Turn();
+  switch (answer.kind) {
+    case Kind::kNone:
+      return;
+    case Kind::kResign:
+      sent_ = turn;
+      utils::Log("Automatic give up");
+      Emit("give_up");
+      return;
+    case Kind::kCount:
+      sent_ = turn;
+      ForcedCount([] {});
+      return;
+    case Kind::kPlay:
+    case Kind::kPass:
+      break;
+  }
+  if (!record_->Play(answer.move)) return;
+  sent_ = turn;
+  PublishGame();
+  const sgf::Position board = record_->CurPos;
+  if (answer.kind == Kind::kPass) {
+    ForcedCount([board, answer] { ReportMove(board, answer); });
+    return;
+  }
+  const sgf::Stone& move = answer.move;
+  Emit("gen_move", {{"move",
+                     {{"x", move.X},
+                      {"y", move.Y},
+                      {"c", std::to_string(move.C)},
+                      {"mcnt", answer.ticket.turn}}}});
+  ReportMove(board, answer);
 }
 
 // A move the record cannot take (one the server sent twice) leaves it as it is.
@@ -188,24 +311,87 @@ void GameSync::RecordMove(const sgf::Stone& stone) {
   if (record_->Play(stone)) PublishGame();
 }
 
+// Asks the scoring service to count the record as it stands and sends its verdict, on the
+// errands worker; then runs `then` there.
+void GameSync::ForcedCount(std::function<void()> then) {
+  errands_.Post([this, sgf = record_->ToCurSgf(), room = room_.Id(), left = game_left_.get_token(),
+                 then = std::move(then)] {
+    if (auto result = CountGame(endpoints_.score, sgf, pauses_, left)) {
+      utils::Log("force to count");
+      link_.EmitWithEnvelope(room, "final_score", *result);
+    }
+    then();
+  });
+}
+
+// ---- Steps of a game ------------------------------------------------------------------------
+
+// Tells the server, 3 s from now, that the play client is ready to start, unless the game was
+// left meanwhile.
+void GameSync::Ready() {
+  utils::Log("sending ready to server");
+  timer_.Post([this, left = game_left_.get_token()] {
+    if (!pauses_.Pause(kReadySeconds)) return;
+    worker_.Post([this, left] {
+      if (!left.stop_requested()) Emit("ready");
+    });
+  });
+}
+
+// Asks the server to check presence again when it marks the play client's colour as away.
+void GameSync::CheckStatus() {
+  if (state_.WeAreAway()) Emit("check_status");
+}
+
+void GameSync::DeleteGame() { Emit("del_my_game"); }
+
+// Leaves the finished game: "leave_room", back to the lobby, the game saved and counted; then,
+// off the ordered worker, the configuration read again and the account logged in again, and
+// only then "entry_room" of the lobby.
+void GameSync::LeaveRoom() {
+  utils::Logf("Game Over，Exit Room ：{} Result:{}\n", room_.Id(), state_.result_desc);
+  const archive::FinishedGame finished = Finished();
+  const bool won = state_.result != 0 && state_.result == state_.role;
+  Emit("leave_room");
+  LeaveGame();
+  room_.Enter(std::string(Room::kLobby));
+  game_info_.Clear();
+  state_ = {};
+  record_ = std::make_unique<sgf::Kifu>();
+  status_.PublishGame(std::nullopt);
+  ArchiveGame(finished, won);
+  user::RetryPolicy retry;
+  for (auto& wait : retry.waits) wait = pauses_.Second() * (wait / std::chrono::seconds(1));
+  retry.stop = pauses_.Token();
+  errands_.Post([this, retry] {
+    user::ReloadAndLogIn(
+        endpoints_.login, config_, session_, [this] { RequestRoom(std::string(Room::kLobby)); },
+        retry);
+  });
+}
+
+void GameSync::Emit(const std::string& event, const utils::Message& args) {
+  link_.EmitWithEnvelope(room_.Id(), event, args);
+}
+
 void GameSync::PublishGame() {
   const GameState& state = state_;
   const archive::FinishedGame record = Finished();
   status_.PublishGame(
-      status::GameState{.room = record.room,
-                        .own_colour = record.own_colour,
-                        .black_name = record.black_name,
-                        .white_name = record.white_name,
-                        .board_size = record.board_size,
-                        .komi = record.komi,
-                        .moves = record.moves,
-                        .position = status::BoardRows(record_->CurPos),
-                        .to_move = state.cur_color == -1 ? sgf::W : sgf::B,
-                        .black_clock = {.seconds_left = static_cast<double>(state.black_read_time),
-                                        .periods_left = state.black_periods_left},
-                        .white_clock = {.seconds_left = static_cast<double>(state.white_read_time),
-                                        .periods_left = state.white_periods_left},
-                        .engine_thinking_since = seat_.ThinkingSince()});
+      status::LiveGame{.room = record.room,
+                       .own_colour = record.own_colour,
+                       .black_name = record.black_name,
+                       .white_name = record.white_name,
+                       .board_size = record.board_size,
+                       .komi = record.komi,
+                       .moves = record.moves,
+                       .position = status::BoardRows(record_->CurPos),
+                       .to_move = state.cur_color == -1 ? sgf::W : sgf::B,
+                       .black_clock = {.seconds_left = static_cast<double>(state.black_read_time),
+                                       .periods_left = state.black_periods_left},
+                       .white_clock = {.seconds_left = static_cast<double>(state.white_read_time),
+                                       .periods_left = state.white_periods_left},
+                       .engine_thinking_since = std::nullopt});
 }
 
 // Saves the finished game and counts it; a failed save is logged and play goes on.
@@ -217,11 +403,11 @@ void GameSync::ArchiveGame(const archive::FinishedGame& game, bool won) {
 }
 
 // The game in progress as the archive takes it, from the server's game information and the
-// moves the server sent.
+// record.
 archive::FinishedGame GameSync::Finished() const {
   const GameState& state = state_;
   const archive::Ending ending = EndingOf(state.result_desc);
-  return {.room = link_.Room(),
+  return {.room = room_.Id(),
           .started = state.start_time > 0 ? std::chrono::system_clock::from_time_t(state.start_time)
                                           : first_seen_,
           .ended = std::chrono::system_clock::now(),
@@ -234,60 +420,6 @@ archive::FinishedGame GameSync::Finished() const {
           .result = ResultText(state.result, ending),
           .ending = ending,
           .moves = record_->MovesToCurrent()};
-}
-
-MoveOrder GameSync::OrderFor(const GameState& state) const {
-  return {.colour = state.cur_color,
-          .hands_count = state.hands_count,
-          .board_size = state.board_size,
-          .room = link_.Room(),
-          .start = Clock::now(),
-          .clock = state.own_clock};
-}
-
-void GameSync::Ready() {
-  utils::Log("sending ready to server");
-  if (state_.status != GameStatus::kNotStarted) return;
-  if (!pauses_.Pause(kReadySeconds)) return;
-  link_.EmitWithEnvelope("ready");
-}
-
-void GameSync::CheckStatus() {
-  if (state_.WeAreAway()) link_.EmitWithEnvelope("check_status");
-}
-
-void GameSync::DeleteGame() { link_.EmitWithEnvelope("del_my_game"); }
-
-void GameSync::LeaveRoom() {
-  utils::Logf("Game Over，Exit Room ：{} Result:{}\n", link_.Room(), state_.result_desc);
-  const archive::FinishedGame finished = Finished();
-  const bool won = state_.result != 0 && state_.result == state_.role;
-  link_.EmitWithEnvelope("leave_room");
-  const int64_t byo_yomi = state_.read_sec_time;
-  link_.SetRoom("0");
-  game_info_.Clear();
-  state_ = {};
-  record_ = std::make_unique<sgf::Kifu>();
-  status_.PublishGame(std::nullopt);
-  // Saved once the room is left, so that a move the engine is still thinking about is not sent.
-  ArchiveGame(finished, won);
-  // A configuration that no longer reads keeps the one in memory, and with it the login; a fresh
-  // one asks for a fresh login.
-  if (config_.Reload().ok()) session_.Clear();
-  user::RetryPolicy retry;
-  for (auto& wait : retry.waits) wait = pauses_.Second() * (wait / std::chrono::seconds(1));
-  retry.stop = pauses_.Token();
-  user::AutoLogin(
-      login_url_, config_, session_,
-      [this, byo_yomi] {
-        if (seat_.Thinking()) {
-          // The engine may still be thinking about the finished game.
-          if (!pauses_.Pause(byo_yomi)) return;
-          seat_.ForgetMove();
-        }
-        lobby_.EntryRoom("0");
-      },
-      retry);
 }
 
 }  // namespace orvex::rtgame

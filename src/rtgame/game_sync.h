@@ -1,19 +1,24 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <map>
 #include <memory>
+#include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
 #include "archive/game_archive.h"
 #include "gtp/sgf/kifu.h"
+#include "rtgame/engine_order.h"
 #include "rtgame/engine_seat.h"
 #include "rtgame/game_requests.h"
 #include "rtgame/game_state.h"
 #include "rtgame/link.h"
 #include "rtgame/lobby.h"
 #include "rtgame/pauses.h"
+#include "rtgame/room.h"
 #include "rtgame/serial_worker.h"
 #include "status/status_board.h"
 #include "user/session.h"
@@ -22,22 +27,36 @@
 
 namespace orvex::rtgame {
 
-/// The game in progress, kept in step with the server: the events that change the game state
-/// ("init", "update_game", "area_scoring", "move", and "waiting" and "userinfo", which change the
-/// room) are applied one at a time, in the order they arrived, on a worker of their own. Applying
-/// one merges it into the game information, reads the game state from it once, and acts on that
-/// state: the engine's set-up, "ready", presence checks, the welcome line, the engine's move, and
-/// leaving a finished game. The engine's work goes to the engine seat, so the next events are
-/// applied while the engine thinks.
+/// The addresses GameSync calls: the account login, run again after every game, and the
+/// scoring service of the forced count.
+struct SyncEndpoints {
+  std::string login;
+  std::string score;
+};
+
+/// The game in progress, kept in step with the server, and the one record of it.
+///
+/// The events that change the game state ("init", "update_game", "area_scoring", "move", and
+/// "waiting" and "userinfo", which change the room) are applied one at a time, in the order they
+/// arrived, on the ordered worker. Applying one merges it into the game information, reads the
+/// game state from it once, and acts on that state: the engine's set-up, "ready", presence checks,
+/// the welcome line, the engine's move, and leaving a finished game. It is the only writer of the
+/// room.
+///
+/// The engine's work goes to the engine seat as immutable orders, so events are applied while the
+/// engine thinks. A move order carries its ticket (room, move number, connection); the seat's
+/// answer comes back to the ordered worker, where one check, IsCurrent, decides whether it goes
+/// out. A move sent enters the record.
+///
+/// Nothing on the ordered worker waits: the pause before "ready" runs on a timer, and the forced
+/// count and the reload and login after a game run on a worker of their own ("errands").
 class GameSync {
  public:
-  /// After every game `config` is read again and the account logged in again at `login_url`.
-  /// The game in progress is published to `status` after each event; a finished game is saved to
-  /// `games` and counted.
-  GameSync(std::string login_url, config::ConfigStore& config, user::Session& session, Link& link,
-           EngineSeat& seat, Lobby& lobby, GameRequests& requests, Pauses& pauses,
-           utils::InfoMap& game_info, status::StatusBoard& status,
-           const archive::GameArchive& games);
+  /// The game in progress is published to `status` after each event; a finished game is saved
+  /// to `games` and counted.
+  GameSync(SyncEndpoints endpoints, config::ConfigStore& config, user::Session& session, Link& link,
+           Room& room, EngineSeat& seat, Lobby& lobby, GameRequests& requests, Pauses& pauses,
+           status::StatusBoard& status, const archive::GameArchive& games);
   ~GameSync();
   GameSync(const GameSync&) = delete;
   GameSync& operator=(const GameSync&) = delete;
@@ -46,26 +65,24 @@ class GameSync {
   static std::vector<std::string> Events();
   /// Queues `event` behind every event received before it.
   void Receive(const std::string& event, utils::Message payload);
-  /// Blocks until every event received so far has been applied.
-  void WaitIdle() { worker_.WaitIdle(); }
+  /// Queues entering `room` behind the events received so far.
+  void RequestRoom(std::string room);
+  /// Reads the configuration again and logs the account in again (see user::ReloadAndLogIn) on
+  /// the errands worker, then runs `then` there.
+  void Reload(std::function<void()> then);
+  /// Blocks until every event received so far has been applied, with the timers and errands it
+  /// started.
+  void WaitIdle();
   /// Whether events are still applied without a long hold-up (see SerialWorker::KeepsUp).
   bool KeepsUp(std::chrono::steady_clock::duration limit) { return worker_.KeepsUp(limit); }
-
-  // ---- Steps of a game ----------------------------------------------------------------------
-  /// Tells the server, after a pause of 3 s, that the play client is ready to start.
-  void Ready();
-  /// Asks the server to check presence again when it marks the play client's colour as away.
-  void CheckStatus();
-  /// Deletes the current room's game from the account's list.
-  void DeleteGame();
-  /// Leaves the finished game: "leave_room", back to the lobby, the game saved and counted,
-  /// configuration read again, account logged in again, then "entry_room" of the lobby.
-  void LeaveRoom();
+  /// A copy of the game information the server sent for the game in progress.
+  utils::Json GameInfo() const { return game_info_.Snapshot(); }
 
  private:
   using Applier = void (GameSync::*)(const utils::Message& payload);
   static const std::map<std::string, Applier>& Appliers();
 
+  // ---- Events -------------------------------------------------------------------------------
   void OnInit(const utils::Message& payload);
   void OnUpdateGame(const utils::Message& payload);
   void OnAreaScoring(const utils::Message& payload);
@@ -73,30 +90,60 @@ class GameSync {
   void OnWaiting(const utils::Message& payload);
   void OnUserInfo(const utils::Message& payload);
   void Synchronise(const utils::Message& info, bool full);
-  MoveOrder OrderFor(const GameState& state) const;
+  void EnterRoom(const std::string& room);
+  void LeaveGame();
+
+  // ---- The record and the engine ------------------------------------------------------------
+  std::optional<Ticket> Turn() const;
+  int64_t ColourToMove() const;
+  EngineOrder OrderFor(bool fresh) const;
+  void StartMove();
+  void OrderMove(std::optional<std::string> opponent_vertex);
+  void OnAnswer(const EngineAnswer& answer);
+  void Send(const EngineAnswer& answer);
   void RecordMove(const sgf::Stone& stone);
+  void ForcedCount(std::function<void()> then);
+
+  // ---- Steps of a game ----------------------------------------------------------------------
+  void Ready();
+  void CheckStatus();
+  void DeleteGame();
+  void LeaveRoom();
+  void Emit(const std::string& event, const utils::Message& args = utils::Message::object());
   void PublishGame();
   void ArchiveGame(const archive::FinishedGame& game, bool won);
   archive::FinishedGame Finished() const;
 
-  const std::string login_url_;
+  const SyncEndpoints endpoints_;
   config::ConfigStore& config_;
   user::Session& session_;
   Link& link_;
+  Room& room_;
   EngineSeat& seat_;
   Lobby& lobby_;
   GameRequests& requests_;
   Pauses& pauses_;
-  utils::InfoMap& game_info_;
-  // Written only while an event is applied.
-  GameState state_;
-  // The moves of the game in progress, as the server sent them.
-  std::unique_ptr<sgf::Kifu> record_;
-  std::chrono::system_clock::time_point first_seen_;
   status::StatusBoard& status_;
   const archive::GameArchive& games_;
-  // Last: its jobs use everything above.
+
+  // Written only on the ordered worker.
+  utils::InfoMap game_info_;
+  GameState state_;
+  // The moves of the game in progress: the server's, and the play client's as they are sent.
+  std::unique_ptr<sgf::Kifu> record_;
+  std::chrono::system_clock::time_point first_seen_;
+  // The move the engine is working on, and the last move sent.
+  std::optional<Ticket> pending_;
+  std::optional<Ticket> sent_;
+  // Stopped when the game in progress is left: its orders are no longer wanted.
+  std::stop_source game_left_;
+
+  // Its jobs post to the ordered worker and use everything above.
   SerialWorker worker_{"game state"};
+  // The pause before "ready".
+  SerialWorker timer_{"game timer"};
+  // The forced count, and the reload and login after a game.
+  SerialWorker errands_{"game errands"};
 };
 
 }  // namespace orvex::rtgame

@@ -1,5 +1,5 @@
-// The real-time connection with its reconnect watcher, the login, the room and the envelope of
-// outgoing events.
+// The real-time connection with its reconnect watcher, the login and the envelope of outgoing
+// events.
 
 #include "rtgame/link.h"
 
@@ -260,24 +260,12 @@ void Link::Emit(const std::string& event, const utils::Message& payload) {
   if (client_) (void)client_->connection->Emit(event, payload);
 }
 
-void Link::EmitWithEnvelope(const std::string& event, const utils::Message& args) {
+void Link::EmitWithEnvelope(const std::string& room, const std::string& event,
+                            const utils::Message& args) {
   utils::Message message{
-      {"hall", kHall}, {"room", Room()}, {"user_id", session_.UserId()}, {"platform", kPlatform}};
+      {"hall", kHall}, {"room", room}, {"user_id", session_.UserId()}, {"platform", kPlatform}};
   for (const auto& [key, value] : args.items()) message[key] = value;
   Emit(event, message);
-}
-
-std::string Link::Room() const {
-  std::lock_guard lock(room_mutex_);
-  return room_;
-}
-
-void Link::SetRoom(const std::string& room) {
-  {
-    std::lock_guard lock(room_mutex_);
-    room_ = room;
-  }
-  pauses_.Notify();
 }
 
 }  // namespace orvex::rtgame

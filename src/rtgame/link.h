@@ -43,8 +43,8 @@ struct EventTable {
 };
 
 /// The link to the real-time server: the current connection, the reconnect watcher that redials
-/// it a second after it is lost and logs in again, the real-time login, the room the play client
-/// is in, and the envelope every other outgoing event carries.
+/// it a second after it is lost and logs in again, the real-time login, and the envelope every
+/// other outgoing event carries, with the room its sender gives.
 ///
 /// Handlers of a replaced connection may still be running; such a connection is destroyed only
 /// once it has ended and none of its handlers runs, so it is never destroyed on one of its own
@@ -78,13 +78,10 @@ class Link {
   /// How many connections the server has opened so far: each new connection has a new number.
   int64_t Connections() const { return connections_; }
 
-  // ---- Room and envelope --------------------------------------------------------------------
-  /// The room the play client is in; "0" is the lobby.
-  std::string Room() const;
-  void SetRoom(const std::string& room);
-  /// Emits `event` with `args` in the envelope: "hall", "room" (the current room unless `args`
-  /// names one), "user_id" and "platform". A failed emit loses the event.
-  void EmitWithEnvelope(const std::string& event,
+  // ---- Envelope ----------------------------------------------------------------------------
+  /// Emits `event` with `args` in the envelope: "hall", "room" (`room` unless `args` names one),
+  /// "user_id" and "platform". A failed emit loses the event.
+  void EmitWithEnvelope(const std::string& room, const std::string& event,
                         const utils::Message& args = utils::Message::object());
 
  private:
@@ -108,8 +105,6 @@ class Link {
   const user::Session& session_;
   status::StatusBoard& status_;
 
-  mutable std::mutex room_mutex_;
-  std::string room_ = "0";
   std::atomic<bool> isConnection_{false};
   std::atomic<int64_t> connections_{0};
   std::atomic<bool> isOpen_{false};

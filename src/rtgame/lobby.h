@@ -8,8 +8,10 @@
 #include <string>
 #include <thread>
 
+#include "rtgame/invitation.h"
 #include "rtgame/link.h"
 #include "rtgame/pauses.h"
+#include "rtgame/room.h"
 #include "rtgame/serial_worker.h"
 #include "status/status_board.h"
 #include "user/session.h"
@@ -19,7 +21,7 @@
 
 namespace orvex::rtgame {
 
-/// The lobby: entering rooms, the account's greeting ("userinfo"), the configured mode (matching
+/// The lobby: the account's greeting ("userinfo"), the configured mode (matching
 /// or accepting invitations), the invitation filter, and the account's own list of games.
 ///
 /// The work a lobby "init" starts (the game list, which is asked for again once a second until it
@@ -27,30 +29,31 @@ namespace orvex::rtgame {
 /// of its own. Invitations are judged in the tasks of their "notice" events.
 class Lobby {
  public:
+  /// Asks the game-state side to enter a room.
+  using RoomRequest = std::function<void(std::string room)>;
+
   /// `rt_url` names the real-time server's HTTP endpoints; `my_list` is the fmt pattern of the
   /// account's game list (hall, user id). `config` gives the mode and the invitation filter,
-  /// `session` the token sent with "match". The account, its mode and the room entered go to
-  /// `status`. `in_lobby` runs on each lobby "init" once logged in.
+  /// `session` the token sent with "match". The account and its mode go to `status`. `in_lobby`
+  /// runs on each lobby "init" once logged in; the account's unfinished game is entered through
+  /// `enter_room`.
   Lobby(std::string rt_url, std::string my_list, const config::ConfigStore& config,
-        const user::Session& session, Link& link, Pauses& pauses, utils::InfoMap& user_info,
-        status::StatusBoard& status, std::function<void()> in_lobby);
+        const user::Session& session, Link& link, const Room& room, Pauses& pauses,
+        status::StatusBoard& status, std::function<void()> in_lobby, RoomRequest enter_room);
   ~Lobby();
   Lobby(const Lobby&) = delete;
   Lobby& operator=(const Lobby&) = delete;
 
   // ---- Events -------------------------------------------------------------------------------
-  /// "userinfo": merges the account's details, logs the greeting and enters the room again.
+  /// "userinfo": merges the account's details and logs the greeting.
   void OnUserInfo(const utils::Message& payload);
+  /// The account's name, as the last "userinfo" gave it.
+  std::string UserName() const { return user_info_.GetString("user_name"); }
   /// "init" in the lobby: queues GetMyGames, then SwitchMode.
   void OnLobbyInit();
   /// "notice": judges an invitation in the lobby, refuses one during a game unless accepting.
   void OnNotice(const socketio::Texts& payload);
-  /// "waiting": enters the room the server names.
-  void OnWaiting(const utils::Message& payload);
-
-  // ---- Rooms and modes ----------------------------------------------------------------------
-  /// Enters a game room, or the lobby with "0".
-  void EntryRoom(const std::string& room);
+  // ---- Modes --------------------------------------------------------------------------------
   /// Starts the configured mode: 1 matching, 2 accepting invitations, anything else neither.
   void SwitchMode();
   /// Turns invitation acceptance on.
@@ -67,7 +70,7 @@ class Lobby {
 
   // ---- Invitations --------------------------------------------------------------------------
   /// The detail of an invitation, from the real-time server.
-  utils::Result<std::unique_ptr<utils::InfoMap>> InviteDetail(const std::string& id);
+  utils::Result<Invitation> InviteDetail(const std::string& id);
   /// Accepts an invitation that passes the configured filter, refuses any other.
   void AcceptInvite(const std::string& id);
   void RefuseInvite(const std::string& id);
@@ -80,6 +83,8 @@ class Lobby {
 
   /// Blocks until the work queued by lobby "init"s so far is done.
   void WaitIdle() { worker_.WaitIdle(); }
+  /// Once the pauses are stopped: ends the matching loop and the queued work; for shutting down.
+  void Stop();
 
  private:
   void RunMatching();
@@ -89,10 +94,12 @@ class Lobby {
   const config::ConfigStore& config_;
   const user::Session& session_;
   Link& link_;
+  const Room& room_;
   Pauses& pauses_;
-  utils::InfoMap& user_info_;
   status::StatusBoard& status_;
   const std::function<void()> in_lobby_;
+  const RoomRequest enter_room_;
+  utils::InfoMap user_info_;
 
   std::atomic<int64_t> matchKey_{2};
   std::atomic<bool> isLogin_{false};

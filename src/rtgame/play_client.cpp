@@ -4,21 +4,26 @@ namespace orvex::rtgame {
 
 Game::Game(config::ConfigStore& config, user::Session& session, status::StatusBoard& status,
            const archive::GameArchive& games, GameOptions options)
-    : pauses_(options.second),
+    : rt_url_(options.endpoints.rt_url),
+      pauses_(options.second),
       link_(std::move(options.dial), Events(), pauses_, session, status),
-      requests_(options.endpoints.comment, link_, GameInfo, session),
-      seat_(options.endpoints.score, config, link_, pauses_, status),
-      lobby_(options.endpoints.rt_url, options.endpoints.my_list, config, session, link_, pauses_,
-             UserInfo, status, std::move(options.in_lobby)),
-      sync_(options.endpoints.login, config, session, link_, seat_, lobby_, requests_, pauses_,
-            GameInfo, status, games) {}
+      requests_(options.endpoints.comment, link_, room_, session),
+      seat_(config, pauses_, status),
+      lobby_(options.endpoints.rt_url, options.endpoints.my_list, config, session, link_, room_,
+             pauses_, status, std::move(options.in_lobby),
+             [this](std::string room) { sync_.RequestRoom(std::move(room)); }),
+      sync_({.login = options.endpoints.login, .score = options.endpoints.score}, config, session,
+            link_, room_, seat_, lobby_, requests_, pauses_, status, games) {}
 
 Game::~Game() {
   pauses_.Stop();
   // A job waiting for the engine gets its answer (a failure) once the engine is stopped.
   seat_.StopEngine();
-  // No event reaches the parts once the connections are gone; then they go, the last user first.
+  // No event reaches the parts once the connections are gone.
   link_.Shutdown();
+  // The seat and the lobby hand work to the game state: they stop first.
+  seat_.Stop();
+  lobby_.Stop();
 }
 
 // Events reach the parts only once a connection is dialled, after construction.
@@ -46,25 +51,28 @@ void Game::StopNow() {
 }
 
 std::optional<std::string> Game::WaitUntilDrained() {
-  pauses_.WaitUntil([this] { return stop_now_ || (lobby_.Draining() && link_.Room() == "0"); });
-  const std::string room = link_.Room();
-  if (room == "0") return std::nullopt;
+  pauses_.WaitUntil([this] { return stop_now_ || (lobby_.Draining() && room_.InLobby()); });
+  const std::string room = room_.Id();
+  if (room == Room::kLobby) return std::nullopt;
   return room;
 }
 
+// The engine's answers and the lobby's room requests come back to the game state.
 void Game::Settle() {
   sync_.WaitIdle();
   lobby_.WaitIdle();
+  sync_.WaitIdle();
   seat_.WaitIdle();
+  sync_.WaitIdle();
 }
 
-utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
-                                             user::Session& session, status::StatusBoard& status,
+utils::Result<std::unique_ptr<Game>> NewGame(config::ConfigStore& config, user::Session& session,
+                                             status::StatusBoard& status,
                                              const archive::GameArchive& games,
                                              GameOptions options) {
   auto game = std::make_unique<Game>(config, session, status, games, std::move(options));
   if (auto loaded = game->LoadGTP(); !loaded) return loaded.error();
-  if (auto connected = game->LoadSocket(url); !connected) return connected.error();
+  if (auto connected = game->LoadSocket(); !connected) return connected.error();
   return game;
 }
 

@@ -14,11 +14,11 @@
 #include "rtgame/link.h"
 #include "rtgame/lobby.h"
 #include "rtgame/pauses.h"
+#include "rtgame/room.h"
 #include "status/status_board.h"
 #include "user/session.h"
 #include "utils/config/config_store.h"
 #include "utils/config/endpoints.h"
-#include "utils/info_map.h"
 #include "utils/result.h"
 
 namespace orvex::rtgame {
@@ -26,7 +26,8 @@ namespace orvex::rtgame {
 /// The HTTP addresses the play client calls: the built-in endpoints unless a test points it at a
 /// server of its own.
 struct Endpoints {
-  /// Real-time server; invitation details are read from rt_url + "/get_rule/" + id.
+  /// Real-time server: the play client dials it, and reads invitation details from
+  /// rt_url + "/get_rule/" + id.
   std::string rt_url = config::RTUrl;
   /// The account's games, a fmt pattern taking the hall and the user id.
   std::string my_list = config::MyList;
@@ -46,8 +47,8 @@ struct GameOptions {
 };
 
 /// The play client: plays the account's games on the real-time server with the configured GTP
-/// engine, unattended. It wires its parts (the link, the engine seat, the lobby, the game
-/// requests and the game synchronisation) and owns the information maps the server fills.
+/// engine, unattended. It wires its parts (the link, the room, the engine seat, the lobby, the
+/// game requests and the game synchronisation).
 /// Destroying it ends every pause, stops the engine, closes the connections and joins every
 /// thread that runs its code.
 class Game {
@@ -63,7 +64,7 @@ class Game {
   /// Starts the configured engine (see EngineSeat::LoadGTP).
   utils::Status LoadGTP() { return seat_.LoadGTP(); }
   /// Dials the real-time server (see Link::LoadSocket).
-  utils::Status LoadSocket(const std::string& url) { return link_.LoadSocket(url); }
+  utils::Status LoadSocket() { return link_.LoadSocket(rt_url_); }
   /// Sends the real-time login once the server has opened the first connection.
   void Login() { link_.Login(); }
   /// Takes no new game from now on; WaitUntilDrained returns once no game is in progress.
@@ -73,18 +74,18 @@ class Game {
   /// Blocks until Drain found no game in progress, or until StopNow. Returns the room of the game
   /// in progress then, which stopping abandons, or nullopt when none is.
   std::optional<std::string> WaitUntilDrained();
-  /// Whether the events that change the game are still acted on within a few seconds. Never
-  /// blocks: each call sends the next heartbeat through them once the last one got through.
-  bool Responsive() { return sync_.KeepsUp(kLongestHoldUp); }
+  /// Whether the events that change the game are still being applied. Never blocks: each call
+  /// sends the next heartbeat through them once the last one got through.
+  bool Responsive() { return sync_.KeepsUp(pauses_.Second() * kLongestHoldUp); }
+  /// Reads the configuration again and logs the account in again, off the ordered worker; then
+  /// runs `then` (see GameSync::Reload).
+  void Reload(std::function<void()> then) { sync_.Reload(std::move(then)); }
   /// Blocks until every event received so far has been acted on, the engine's work included.
   void Settle();
 
-  /// What the server told about the account ("userinfo"), and the game in progress.
-  utils::InfoMap UserInfo;
-  utils::InfoMap GameInfo;
-
   /// The parts, for tests and for features built on them.
   Link& link() { return link_; }
+  const Room& room() const { return room_; }
   Lobby& lobby() { return lobby_; }
   GameRequests& requests() { return requests_; }
   GameSync& sync() { return sync_; }
@@ -92,22 +93,25 @@ class Game {
  private:
   EventTable Events();
 
-  // Long enough for the 3 s pause before "ready", the longest step of applying an event.
-  static constexpr std::chrono::seconds kLongestHoldUp{10};
+  // In the play client's seconds. Nothing applying an event waits: a hold-up this long means
+  // events are no longer applied.
+  static constexpr int64_t kLongestHoldUp = 10;
 
+  const std::string rt_url_;
   std::atomic<bool> stop_now_{false};
   Pauses pauses_;
   Link link_;
+  Room room_{pauses_};
   GameRequests requests_;
   EngineSeat seat_;
   Lobby lobby_;
   GameSync sync_;
 };
 
-/// Creates the play client: starts the configured engine, then dials `url`. The first error of
-/// the two is returned, with no play client.
-utils::Result<std::unique_ptr<Game>> NewGame(const std::string& url, config::ConfigStore& config,
-                                             user::Session& session, status::StatusBoard& status,
+/// Creates the play client: starts the configured engine, then dials the real-time server of
+/// `options`. The first error of the two is returned, with no play client.
+utils::Result<std::unique_ptr<Game>> NewGame(config::ConfigStore& config, user::Session& session,
+                                             status::StatusBoard& status,
                                              const archive::GameArchive& games,
                                              GameOptions options = {});
 

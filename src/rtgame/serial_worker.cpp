@@ -8,9 +8,11 @@ namespace orvex::rtgame {
 
 SerialWorker::SerialWorker(std::string name) : name_(std::move(name)), thread_([this] { Run(); }) {}
 
-SerialWorker::~SerialWorker() {
+SerialWorker::~SerialWorker() { Stop(); }
+
+void SerialWorker::Stop() {
   stopping_.request_stop();
-  thread_.join();
+  if (thread_.joinable()) thread_.join();
 }
 
 void SerialWorker::Post(Job job) {

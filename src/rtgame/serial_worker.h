@@ -25,8 +25,12 @@ class SerialWorker {
   SerialWorker(const SerialWorker&) = delete;
   SerialWorker& operator=(const SerialWorker&) = delete;
 
-  /// Queues `job` behind every job posted before it.
+  /// Queues `job` behind every job posted before it. After Stop the job never runs.
   void Post(Job job);
+
+  /// Drops the jobs not yet started, waits for the running one and joins the thread; for owners
+  /// whose other workers post here, so that this one stops first.
+  void Stop();
 
   /// Blocks until every job posted so far has run (or the worker is being destroyed).
   void WaitIdle();

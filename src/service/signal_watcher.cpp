@@ -62,13 +62,13 @@ utils::Status BlockStopAndReloadSignals() {
 utils::Result<std::unique_ptr<SignalWatcher>> SignalWatcher::Start(SignalActions actions,
                                                                    DrainLimit limit) {
   const sigset_t signals = StopAndReloadSignals();
-  gtp::UniqueFd fd(::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
+  utils::UniqueFd fd(::signalfd(-1, &signals, SFD_CLOEXEC | SFD_NONBLOCK));
   if (!fd.Valid()) return SystemError("cannot watch the stop and reload signals", errno);
   return std::unique_ptr<SignalWatcher>(
       new SignalWatcher(std::move(fd), std::move(actions), std::move(limit)));
 }
 
-SignalWatcher::SignalWatcher(gtp::UniqueFd signals, SignalActions actions, DrainLimit limit)
+SignalWatcher::SignalWatcher(utils::UniqueFd signals, SignalActions actions, DrainLimit limit)
     : signals_(std::move(signals)),
       actions_(std::move(actions)),
       limit_(std::move(limit)),
@@ -82,10 +82,10 @@ void SignalWatcher::Stop() {
 void SignalWatcher::Watch(std::stop_token stop) {
   std::stop_callback wake_on_stop(stop, [this] { stopped_.Raise(); });
   for (;;) {
-    const gtp::WaitLimits limits{.cancel = {&stopped_}, .deadline = drain_deadline_};
-    const gtp::WaitOutcome outcome = gtp::WaitReady(signals_.Get(), POLLIN, limits);
-    if (outcome == gtp::WaitOutcome::kClosed) return;
-    if (outcome == gtp::WaitOutcome::kTimedOut) {
+    const utils::WaitLimits limits{.cancel = {&stopped_}, .deadline = drain_deadline_};
+    const utils::WaitOutcome outcome = utils::WaitReady(signals_.Get(), POLLIN, limits);
+    if (outcome == utils::WaitOutcome::kClosed) return;
+    if (outcome == utils::WaitOutcome::kTimedOut) {
       StopNow("the drain lasted longer than its limit");
       continue;
     }
@@ -103,7 +103,7 @@ void SignalWatcher::OnStopRequest() {
   if (draining_) return StopNow("a second stop request");
   draining_ = true;
   std::optional<std::chrono::milliseconds> limit = limit_ ? limit_() : std::nullopt;
-  if (limit) drain_deadline_ = gtp::Clock::now() + *limit;
+  if (limit) drain_deadline_ = utils::SteadyClock::now() + *limit;
   Run(actions_.drain, "drain");
 }
 

@@ -8,8 +8,8 @@
 #include <string_view>
 #include <thread>
 
-#include "gtp/fd_io.h"
 #include "utils/config/config.h"
+#include "utils/fd_io.h"
 #include "utils/result.h"
 
 namespace orvex::service {
@@ -53,16 +53,16 @@ class SignalWatcher {
   void Stop();
 
  private:
-  SignalWatcher(gtp::UniqueFd signals, SignalActions actions, DrainLimit limit);
+  SignalWatcher(utils::UniqueFd signals, SignalActions actions, DrainLimit limit);
   void Watch(std::stop_token stop);
   void OnStopRequest();
   void StopNow(std::string_view reason);
 
-  const gtp::UniqueFd signals_;
+  const utils::UniqueFd signals_;
   const SignalActions actions_;
   const DrainLimit limit_;
-  gtp::EventFlag stopped_;
-  std::optional<gtp::Clock::time_point> drain_deadline_;
+  utils::EventFlag stopped_;
+  std::optional<utils::SteadyClock::time_point> drain_deadline_;
   bool draining_ = false;
   bool stopping_now_ = false;
   std::jthread watcher_;  // last member: stopped and joined before the rest goes

@@ -46,7 +46,7 @@ struct PlayerClock {
 };
 
 /// The game in progress.
-struct GameState {
+struct LiveGame {
   std::string room;
   /// The colour our engine plays: sgf::B or sgf::W.
   int32_t own_colour = sgf::B;
@@ -91,7 +91,7 @@ struct Snapshot {
   ConnectionState connection;
   AccountState account;
   PlaceState place;
-  std::optional<GameState> game;
+  std::optional<LiveGame> game;
   EngineState engine;
   Counters counters;
   ThinkingHistogram thinking;

@@ -21,9 +21,10 @@ void StatusBoard::PublishPlace(const PlaceState& place) {
   current_.place = place;
 }
 
-void StatusBoard::PublishGame(std::optional<GameState> game) {
+void StatusBoard::PublishGame(std::optional<LiveGame> game) {
   std::lock_guard lock(mutex_);
   current_.game = std::move(game);
+  if (current_.game) current_.game->engine_thinking_since = thinking_since_;
 }
 
 void StatusBoard::PublishEngine(const EngineState& engine) {
@@ -33,6 +34,7 @@ void StatusBoard::PublishEngine(const EngineState& engine) {
 
 void StatusBoard::PublishThinking(std::optional<TimePoint> since) {
   std::lock_guard lock(mutex_);
+  thinking_since_ = since;
   if (current_.game) current_.game->engine_thinking_since = since;
 }
 

@@ -33,8 +33,9 @@ class StatusBoard {
   void PublishConnection(const ConnectionState& connection);
   void PublishAccount(const AccountState& account);
   void PublishPlace(const PlaceState& place);
-  /// The game in progress, or none.
-  void PublishGame(std::optional<GameState> game);
+  /// The game in progress, or none. Its engine_thinking_since is the board's own, which only
+  /// PublishThinking changes.
+  void PublishGame(std::optional<LiveGame> game);
   void PublishEngine(const EngineState& engine);
   /// Since when the engine has been thinking about the game in progress; none while it is not.
   void PublishThinking(std::optional<TimePoint> since);
@@ -55,6 +56,7 @@ class StatusBoard {
  private:
   mutable std::mutex mutex_;
   Snapshot current_;
+  std::optional<TimePoint> thinking_since_;
 };
 
 /// The board of a position for the status page: one text per row from the top, one character

@@ -67,12 +67,12 @@ OrderedJson PlaceJson(const PlaceState& place) {
   return object;
 }
 
-OrderedJson ThinkingSeconds(const GameState& game, TimePoint now) {
+OrderedJson ThinkingSeconds(const LiveGame& game, TimePoint now) {
   if (!game.engine_thinking_since) return nullptr;
   return std::chrono::duration<double>(now - *game.engine_thinking_since).count();
 }
 
-OrderedJson GameJson(const std::optional<GameState>& game, TimePoint now) {
+OrderedJson GameJson(const std::optional<LiveGame>& game, TimePoint now) {
   if (!game) return nullptr;
   OrderedJson moves = OrderedJson::array();
   for (const sgf::Stone& move : game->moves) moves.push_back(MoveJson(move, game->board_size));

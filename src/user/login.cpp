@@ -1,9 +1,10 @@
+#include "user/login.h"
+
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
 
-#include "user/user.h"
 #include "utils/check_error.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"

@@ -59,8 +59,9 @@ std::string InfoMap::GetString(const std::string& key) const {
   return value.dump();
 }
 
-int64_t InfoMap::GetInt(const std::string& key) const {
-  Json value = Get(key);
+int64_t InfoMap::GetInt(const std::string& key) const { return IntOf(Get(key)); }
+
+int64_t IntOf(const Json& value) {
   if (value.is_string()) return ParseIntText(value.get_ref<const std::string&>());
   if (value.is_number_float()) return TruncateToInt(value.get<double>());
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;

@@ -9,6 +9,9 @@
 
 namespace orvex::utils {
 
+/// `value` read as an integer the way InfoMap::GetInt reads its values.
+int64_t IntOf(const Json& value);
+
 /// A map from text key to dynamic value that guards itself with a reader-writer lock. Values are
 /// as decoded from JSON (every JSON number a double) or integers stored by the program. A missing
 /// key reads as null.

@@ -49,6 +49,8 @@ class ScriptedGame {
                 move.Y);
     board_.RecordThinking(1.2s);
     board_.PublishGame(State());
+    board_.PublishThinking(
+        kifu_.CurColor == sgf::B ? std::optional(std::chrono::system_clock::now()) : std::nullopt);
   }
 
   void Finish() {
@@ -74,8 +76,8 @@ class ScriptedGame {
   }
 
  private:
-  status::GameState State() const {
-    status::GameState state;
+  status::LiveGame State() const {
+    status::LiveGame state;
     state.room = "8812";
     state.own_colour = sgf::B;
     state.black_name = "orvex-bot";
@@ -87,8 +89,6 @@ class ScriptedGame {
     state.to_move = kifu_.CurColor;
     state.black_clock = {.seconds_left = 512, .periods_left = 3};
     state.white_clock = {.seconds_left = 47.5, .periods_left = 1};
-    state.engine_thinking_since =
-        kifu_.CurColor == sgf::B ? std::optional(std::chrono::system_clock::now()) : std::nullopt;
     return state;
   }
 

@@ -41,8 +41,7 @@ class ConnectionTest : public PlayTest {};
 TEST_F(ConnectionTest, HandlersAreInPlaceBeforeTheConnectionStarts) {
   StartGame(ServingEngine());
   EXPECT_TRUE(Link().Started());
-  EXPECT_THAT(recorder_.DialedUrls(),
-              ElementsAre("ws://127.0.0.1:18081/socket.io/?EIO=3&transport=websocket"));
+  EXPECT_THAT(recorder_.DialedUrls(), ElementsAre(*ConnectionUrlFor(Options().endpoints.rt_url)));
   EXPECT_EQ(output_.CountLog("on connect,client_id is sid-1"), 1u);
   EnterRoom(57);
   for (const char* event :
@@ -54,20 +53,20 @@ TEST_F(ConnectionTest, HandlersAreInPlaceBeforeTheConnectionStarts) {
 
 TEST_F(ConnectionTest, EnvelopeCarriesHallRoomUserAndPlatformInKeyOrder) {
   StartGame(ServingEngine());
-  EnterRoom(57);
-  game_->sync().Ready();
+  utils::Json info = NineByNine();
+  info["status"] = 0;
+  InitGame(info);  // "ready" follows the "init" of a game not started
   game_->lobby().DeleteMyGame("99");
   EXPECT_THAT(Sent("ready"), ElementsAre(R"({"hall":"1","platform":4,"room":"57","user_id":815})"));
   EXPECT_THAT(Sent("del_my_game"),
               ElementsAre(R"({"hall":"1","platform":4,"room":"99","user_id":815})"));
-  EXPECT_EQ(game_->link().Room(), "57");
+  EXPECT_EQ(game_->room().Id(), "57");
 }
 
 TEST_F(ConnectionTest, LoginWaitsForTheFirstConnection) {
   config_.GTPPath = ServingEngine();
   SetConfig(config_);
-  auto game =
-      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
+  auto game = NewGame(config_store_, session_, status_board_, games_, Options());
   ASSERT_TRUE(game.ok()) << game.error().text;
   game_ = std::move(*game);
   auto login = std::async(std::launch::async, [this] { game_->Login(); });
@@ -96,7 +95,7 @@ TEST_F(ConnectionTest, LostConnectionIsRedialledAndLoggedInAgain) {
   EXPECT_EQ(
       output_.CountLog("The successful connection of the instant game server，your name is:机器人"),
       1u);
-  EXPECT_EQ(game_->UserInfo.GetString("user_name"), "机器人");
+  EXPECT_EQ(game_->lobby().UserName(), "机器人");
 }
 
 TEST_F(ConnectionTest, ErrorEventClosesTheOldConnectionBeforeTheRedial) {
@@ -151,8 +150,7 @@ TEST_F(ConnectionTest, DestroyingThePlayClientEndsAHandlerThatIsWaiting) {
 TEST_F(ConnectionTest, NewGameReportsAnEngineThatCannotStart) {
   config_.GTPPath = PathOf("no-such-engine");
   SetConfig(config_);
-  auto game =
-      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
+  auto game = NewGame(config_store_, session_, status_board_, games_, Options());
   ASSERT_FALSE(game.ok());
   EXPECT_THAT(recorder_.DialedUrls(), IsEmpty());
   EXPECT_EQ(output_.CountLog("loading gtp"), 1u);
@@ -162,8 +160,7 @@ TEST_F(ConnectionTest, NewGameReportsAFailedDial) {
   config_.GTPPath = ServingEngine();
   SetConfig(config_);
   recorder_.Refuse(true);
-  auto game =
-      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
+  auto game = NewGame(config_store_, session_, status_board_, games_, Options());
   ASSERT_FALSE(game.ok());
   EXPECT_EQ(game.error().text, "connection refused");
 }

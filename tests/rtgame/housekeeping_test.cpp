@@ -19,6 +19,15 @@ class HousekeepingTest : public PlayTest {
     info["curColor"] = -role;
     InitGame(info);
   }
+
+  // The game information the play client holds now.
+  utils::InfoMap& GameInfo() {
+    info_.Clear();
+    info_.BatchSet(game_->sync().GameInfo());
+    return info_;
+  }
+
+  utils::InfoMap info_;
 };
 
 TEST_F(HousekeepingTest, CountingRequestIsAcceptedOnlyWhenTheCountFavoursUs) {
@@ -60,7 +69,7 @@ TEST_F(HousekeepingTest, CountingAnswerIsFollowedByItsGameUpdate) {
   JoinAs(1);
   Deliver("area_scoring", {{"type", 2}, {"update_game", {{"blackIsOff", 1}}}});
   EXPECT_THAT(Sent("check_status"), ElementsAre(WithEnvelope("57")));
-  EXPECT_EQ(game_->GameInfo.GetInt("blackIsOff"), 1);
+  EXPECT_EQ(game_->sync().GameInfo()["blackIsOff"], 1);
 }
 
 TEST_F(HousekeepingTest, UndoAndDrawRequestsAreRefused) {
@@ -102,6 +111,7 @@ TEST_F(HousekeepingTest, GameListIsAskedForAgainUntilItAnswers) {
   });
   Deliver("userinfo", {{"user_name", "bot"}, {"user_id", 815}});
   game_->lobby().GetMyGames();
+  game_->Settle();  // the game state enters the room the list names
   EXPECT_EQ(calls, 3);
   EXPECT_EQ(Sent("entry_room").back(), WithEnvelope("5"));
   EXPECT_EQ(output_.CountLog("waiting for a game"), 3u);
@@ -110,7 +120,7 @@ TEST_F(HousekeepingTest, GameListIsAskedForAgainUntilItAnswers) {
 TEST_F(HousekeepingTest, ChatIsPostedAsACommentAndSentUnderOurName) {
   Route("/comment/add", Envelope({{"Status", 1200}}));
   JoinAs(-1);
-  game_->requests().SendChatContent("你好", 3);
+  game_->requests().SendChatContent("你好", 3, ReadGameState(GameInfo()), "57");
   EXPECT_THAT(Sent("chat"),
               ElementsAre(WithEnvelope("57", {{"user_name", "白棋"}, {"content", "你好"}})));
   const auto comments = RequestsTo("/comment/add");
@@ -122,7 +132,7 @@ TEST_F(HousekeepingTest, ChatIsPostedAsACommentAndSentUnderOurName) {
 
 TEST_F(HousekeepingTest, ChatIsSentWhenTheCommentCannotBePosted) {
   JoinAs(0);  // any role but white speaks as black
-  game_->requests().SendChatContent("hi", 1);
+  game_->requests().SendChatContent("hi", 1, ReadGameState(GameInfo()), "57");
   EXPECT_THAT(Sent("chat"),
               ElementsAre(WithEnvelope("57", {{"user_name", "黑棋"}, {"content", "hi"}})));
 }
@@ -137,9 +147,10 @@ TEST_F(HousekeepingTest, FixedChatLineGoesOutAtMovesFiveAndSixOnOurTurn) {
   size_t expected = 0;
   for (const ChatCase& row : {ChatCase{4, 1, false}, ChatCase{5, -1, false}, ChatCase{5, 1, true},
                               ChatCase{6, 1, true}, ChatCase{7, 1, false}}) {
-    game_->GameInfo.Set("handsCount", row.hands);
-    game_->GameInfo.Set("curColor", row.cur_color);
-    game_->requests().Chat();
+    GameState state = ReadGameState(GameInfo());
+    state.hands_count = row.hands;
+    state.cur_color = row.cur_color;
+    game_->requests().Chat(state, "57");
     if (row.sent) ++expected;
     EXPECT_EQ(Sent("chat").size(), expected) << row.hands << " " << row.cur_color;
   }

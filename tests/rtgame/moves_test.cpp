@@ -58,7 +58,7 @@ TEST_F(MoveCycleTest, OpponentMoveIsPlayedIntoTheEngineAndItsAnswerSent) {
   EXPECT_THAT(
       Sent("gen_move"),
       ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
-  EXPECT_EQ(game_->GameInfo.GetInt("curColor"), -1);
+  EXPECT_EQ(game_->sync().GameInfo()["curColor"], -1);
   EXPECT_EQ(output_.CountLog("Opponent Play: d16"), 1u);
   EXPECT_THAT(output_.LogLines(), Contains(HasSubstr("AI MOVE: Q16 Thinking Time：")));
   EXPECT_THAT(output_.Printed(), HasSubstr("AI Output Info: Q16 <nil>\n"));

@@ -79,7 +79,8 @@ TEST_F(OrderedStateTest, EventsAreAppliedInArrivalOrder) {
        {EnterRoom57(), GenMove(15, 3, "-1", 2)}},
       {"a move the server has not counted yet is numbered from the record",
        "q16 d4",
-       {kEnterRoom, Init(Game19(-1, 1)), Move(3, 3, 1), Move(15, 15, 1)},
+       // Black's next move reaches the play client only after the server has white's answer.
+       {kEnterRoom, Init(Game19(-1, 1)), Move(3, 3, 1), kSettle, Move(15, 15, 1)},
        SetUp19({"play black d16", "genmove white", "play black q4", "genmove white"}),
        {EnterRoom57(), GenMove(15, 3, "-1", 2), GenMove(3, 15, "-1", 4)}},
       {"white moves first after handicap stones",

@@ -2,6 +2,7 @@
 
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "utils/config/config_json.h"
 #include "utils/log.h"
@@ -143,8 +144,7 @@ void PlayTest::SetConfig(const config::Config& config) {
 void PlayTest::StartGame(const std::string& engine) {
   config_.GTPPath = engine;
   SetConfig(config_);
-  auto game =
-      NewGame("http://127.0.0.1:18081", config_store_, session_, status_board_, games_, Options());
+  auto game = NewGame(config_store_, session_, status_board_, games_, Options());
   ASSERT_TRUE(game.ok()) << game.error().text;
   game_ = std::move(*game);
   ASSERT_TRUE(Link().Raise("connection"));
@@ -153,6 +153,15 @@ void PlayTest::StartGame(const std::string& engine) {
 void PlayTest::Deliver(const std::string& event, const utils::Json& payload) const {
   ASSERT_TRUE(Link().Deliver(event, payload)) << "no handler for " << event;
   game_->Settle();
+}
+
+bool PlayTest::Eventually(const std::function<bool()>& holds) {
+  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() > cap) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  return true;
 }
 
 void PlayTest::EnterRoom(int room) { Deliver("waiting", {{"room", room}}); }

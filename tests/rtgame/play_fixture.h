@@ -84,6 +84,8 @@ class PlayTest : public ::testing::Test {
   /// Delivers an event and waits until the play client has acted on it, the engine's work
   /// included (Link().Deliver only hands it over).
   void Deliver(const std::string& event, const utils::Json& payload) const;
+  /// Checks `holds` until it holds, up to a generous cap; false if it never does.
+  static bool Eventually(const std::function<bool()>& holds);
   /// Enters room `room` through a "waiting" event.
   void EnterRoom(int room);
   /// Enters room 57 and delivers its "init" with `game_info`.

@@ -30,8 +30,8 @@ class RealServerTest : public PlayTest {
     SetConfig(config_);
     GameOptions options = Options();
     options.dial = SocketIODialer();
-    auto game = NewGame("http://127.0.0.1:" + std::to_string(socketio_->port()), config_store_,
-                        session_, status_board_, games_, options);
+    options.endpoints.rt_url = "http://127.0.0.1:" + std::to_string(socketio_->port());
+    auto game = NewGame(config_store_, session_, status_board_, games_, options);
     ASSERT_TRUE(game.ok()) << game.error().text;
     game_ = std::move(*game);
   }
@@ -61,9 +61,10 @@ TEST_F(RealServerTest, LoginWaitsForTheSessionAndIsSentOnce) {
 TEST_F(RealServerTest, EnvelopeKeysReachTheServerInAscendingOrder) {
   Connect();
   game_->Login();
-  game_->sync().Ready();
+  game_->requests().RefuseUndo();
   game_->lobby().DeleteMyGame("99");
-  EXPECT_TRUE(ServerSees(1, R"(42["ready",{"hall":"1","platform":4,"room":"0","user_id":815}])"));
+  EXPECT_TRUE(ServerSees(
+      1, R"(42["gg_undo",{"hall":"1","platform":4,"room":"0","type":3,"user_id":815}])"));
   EXPECT_TRUE(
       ServerSees(1, R"(42["del_my_game",{"hall":"1","platform":4,"room":"99","user_id":815}])"));
 }

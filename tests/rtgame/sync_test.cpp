@@ -1,5 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
 #include "play_fixture.h"
 
 namespace orvex::rtgame::testing {
@@ -8,6 +13,7 @@ namespace {
 using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::IsEmpty;
+using namespace std::chrono_literals;
 
 class SyncTest : public PlayTest {};
 
@@ -177,10 +183,56 @@ TEST_F(SyncTest, FinishedGameIsDeletedLeftAndTheLobbyEnteredAfterTheLogin) {
   EXPECT_EQ(Sent("leave_room").front(), WithEnvelope("57"));
   // After the login the envelope carries the new user id.
   EXPECT_EQ(Sent("entry_room").back(), R"({"hall":"1","platform":4,"room":"0","user_id":816})");
-  EXPECT_EQ(game_->link().Room(), "0");
-  EXPECT_TRUE(game_->GameInfo.Snapshot().empty());
+  EXPECT_EQ(game_->room().Id(), "0");
+  EXPECT_TRUE(game_->sync().GameInfo().empty());
   EXPECT_EQ(RequestsTo("/authorize/byaccount").size(), 1u);
   EXPECT_EQ(output_.CountLog("Game Over，Exit Room ：57 Result:黑中盘胜"), 1u);
+}
+
+// The login after a game may take long (here the service holds its answer back for 90 of the
+// play client's seconds, longer than the service manager's watchdog allows): the events go on
+// being applied meanwhile, so the play client stays responsive.
+TEST_F(SyncTest, EventsAreAppliedWhileTheLoginAfterAGameIsHeldBack) {
+  second_ = 100ms;
+  config_.User = {"player", "secret", 1};
+  StartGame(ServingEngine());
+  std::mutex mutex;
+  std::condition_variable answered;
+  bool release = false;
+  std::atomic<int> logins = 0;
+  Route("/authorize/byaccount", [&](const httplib::Request&, httplib::Response& response) {
+    ++logins;
+    std::unique_lock lock(mutex);
+    answered.wait_for(lock, 60s, [&release] { return release; });
+    response.set_header("usertoken", "fresh");
+    response.set_content(R"({"Status":1200,"Result":816})", "application/json");
+  });
+  utils::Json info = NineByNine();
+  info["role"] = -1;
+  InitGame(info);
+  ASSERT_TRUE(Link().Deliver("update_game", {{"status", 3}}));
+  ASSERT_TRUE(Eventually([&logins] { return logins == 1; }));
+
+  const auto held_until = std::chrono::steady_clock::now() + 90 * second_;
+  int probes = 0;
+  while (std::chrono::steady_clock::now() < held_until) {
+    EXPECT_TRUE(game_->Responsive()) << "after " << probes << " probes";
+    ++probes;
+    std::this_thread::sleep_for(second_ / 2);
+  }
+  ASSERT_TRUE(Link().Deliver("waiting", {{"room", 58}}));
+  // The session is cleared until the login answers: only the room is checked.
+  EXPECT_TRUE(Eventually(
+      [this] { return Sent("entry_room").back().find(R"("room":"58")") != std::string::npos; }));
+  EXPECT_EQ(logins, 1);
+
+  {
+    std::lock_guard lock(mutex);
+    release = true;
+  }
+  answered.notify_all();
+  game_->Settle();
+  EXPECT_EQ(Sent("entry_room").back(), R"({"hall":"1","platform":4,"room":"0","user_id":816})");
 }
 
 TEST_F(SyncTest, FinishedGameWithoutAutomaticLoginStaysQuietInTheLobby) {
@@ -190,7 +242,7 @@ TEST_F(SyncTest, FinishedGameWithoutAutomaticLoginStaysQuietInTheLobby) {
   InitGame(info);
   Deliver("update_game", {{"status", 3}});
   EXPECT_THAT(SentNames(), ElementsAre("entry_room", "del_my_game", "leave_room"));
-  EXPECT_EQ(game_->link().Room(), "0");
+  EXPECT_EQ(game_->room().Id(), "0");
 }
 
 }  // namespace

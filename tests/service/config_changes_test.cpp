@@ -1,4 +1,4 @@
-#include "service/config_changes.h"
+#include "utils/config/config_changes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace orvex::service {
+namespace orvex::config {
 namespace {
 
 using ::testing::ElementsAreArray;
@@ -79,4 +79,4 @@ TEST(ChangedSettingsTest, NeverShowsEitherPassword) {
 }
 
 }  // namespace
-}  // namespace orvex::service
+}  // namespace orvex::config

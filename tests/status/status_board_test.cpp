@@ -25,13 +25,13 @@ utils::Json Document(const StatusBoard& board, TimePoint now) {
 }
 
 // A game on 5x5 after `moves` moves of a fixed sequence, as the play client would publish it.
-GameState GameAfter(size_t moves) {
+LiveGame GameAfter(size_t moves) {
   static const sgf::Stone kSequence[] = {{2, 2, sgf::B},   {1, 1, sgf::W}, {3, 1, sgf::B},
                                          {-1, -1, sgf::W}, {1, 3, sgf::B}, {3, 3, sgf::W}};
   sgf::Kifu kifu;
   kifu.Size = 5;
   kifu.Last();
-  GameState game;
+  LiveGame game;
   game.room = "41";
   game.own_colour = sgf::W;
   game.black_name = "kim";
@@ -61,10 +61,10 @@ TEST(StatusBoardTest, FreshBoardShowsNothingGoingOn) {
 
 TEST(StatusBoardTest, GameShowsPositionLastMoveClocksAndThinkingTime) {
   StatusBoard board(kStart);
-  GameState game = GameAfter(3);
+  LiveGame game = GameAfter(3);
   game.white_clock = {.seconds_left = 61.5, .periods_left = 3};
-  game.engine_thinking_since = kStart + 10s;
   board.PublishGame(game);
+  board.PublishThinking(kStart + 10s);
   board.PublishPlace({.in_room = true, .room = "41"});
 
   const utils::Json document = Document(board, kStart + 12500ms);

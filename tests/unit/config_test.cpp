@@ -12,7 +12,7 @@
 #include "support/temp_dir.h"
 #include "utils/config/config_json.h"
 #include "utils/config/config_store.h"
-#include "utils/config/file_text.h"
+#include "utils/file_text.h"
 
 namespace orvex::config {
 namespace {
@@ -21,6 +21,7 @@ using orvex::testing::PermissionBits;
 using orvex::testing::ReadFile;
 using orvex::testing::TempDir;
 using orvex::testing::WriteFile;
+using utils::CreateFileText;
 using utils::Result;
 
 constexpr char kDefaultFile[] =

@@ -1,3 +1,5 @@
+#include "user/login.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -7,7 +9,6 @@
 
 #include "loopback_server.h"
 #include "support/temp_dir.h"
-#include "user/user.h"
 #include "utils/config/config.h"
 #include "utils/config/config_json.h"
 #include "utils/config/config_store.h"

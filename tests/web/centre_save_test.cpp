@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "centre_fixture.h"
-#include "user/user.h"
+#include "user/login.h"
 #include "utils/config/config_json.h"
 
 namespace orvex::controller::testing {

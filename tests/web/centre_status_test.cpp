@@ -33,12 +33,12 @@ archive::FinishedGame GameInRoom(const std::string& room, std::chrono::hours sta
 }
 
 // The state the play client publishes after playing `moves` on a 9x9 board.
-status::GameState GamePlaying(const std::vector<sgf::Stone>& moves) {
+status::LiveGame GamePlaying(const std::vector<sgf::Stone>& moves) {
   sgf::Kifu kifu;
   kifu.Size = 9;
   kifu.Last();
   for (const sgf::Stone& move : moves) EXPECT_TRUE(kifu.Play(move));
-  status::GameState game;
+  status::LiveGame game;
   game.room = "77";
   game.board_size = 9;
   game.moves = moves;

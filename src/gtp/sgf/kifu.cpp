@@ -27,20 +27,27 @@ const Position& Kifu::GoTo(int64_t steps) {
 
 const Position& Kifu::Last() { return GoTo(-1); }
 
+namespace {
+
 // Only a retake that captures exactly one stone repeats the position (a true ko); a retake at
 // the ko point that captures more is a legal move, so count what the move would capture there.
-int Kifu::CapturesOfRetake(const Stone& move) const {
-  const Stone& ko = CurPos.HisNode;
+int CapturesOfRetake(const Position& board, const Stone& move) {
+  const Stone& ko = board.HisNode;
   if (move.X != ko.X || move.Y != ko.Y || move.C != ko.C) return 0;
-  Position trial = CurPos.Clone();
+  Position trial = board.Clone();
   return trial.Play(move.X, move.Y, move.C).second;
 }
 
+}  // namespace
+
+bool PlayIfLegal(Position& board, const Stone& move) {
+  if (board.GetPosition(move.X, move.Y) != Empty) return false;
+  if (!board.CheckKO(move.X, move.Y, move.C, CapturesOfRetake(board, move))) return false;
+  return board.Play(move.X, move.Y, move.C).first;
+}
+
 bool Kifu::Play(const Stone& move) {
-  if (CurNode == nullptr) return false;
-  if (CurPos.GetPosition(move.X, move.Y) != Empty) return false;
-  if (!CurPos.CheckKO(move.X, move.Y, move.C, CapturesOfRetake(move))) return false;
-  if (!CurPos.Play(move.X, move.Y, move.C).first) return false;
+  if (CurNode == nullptr || !PlayIfLegal(CurPos, move)) return false;
   Node* node = CurNode->AppendChild();
   node->X = move.X;
   node->Y = move.Y;

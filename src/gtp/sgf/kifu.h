@@ -12,6 +12,10 @@
 
 namespace orvex::sgf {
 
+/// Plays `move` on `board` unless the record's rules refuse it (see Kifu::Play); false, with
+/// `board` unchanged, when they do.
+bool PlayIfLegal(Position& board, const Stone& move);
+
 /// A game record. Built by ParseSgf; positioned with GoTo or Last before Play or ToCurSgf; grown
 /// one move at a time with Play. It owns every node and never removes one.
 ///
@@ -75,7 +79,6 @@ class Kifu {
 
  private:
   std::string Head() const;
-  int CapturesOfRetake(const Stone& move) const;
 };
 
 }  // namespace orvex::sgf

@@ -2,7 +2,7 @@
 
 #include "utils/config/config.h"
 #include "utils/config/config_json.h"
-#include "utils/config/file_text.h"
+#include "utils/file_text.h"
 
 namespace orvex::config {
 
@@ -11,13 +11,13 @@ constexpr char kConfigPath[] = "./config.json";
 }  // namespace
 
 utils::Result<Config> ReadConfig(const std::string& path) {
-  utils::Result<std::string> text = ReadFileText(path.empty() ? kConfigPath : path);
+  utils::Result<std::string> text = utils::ReadFileText(path.empty() ? kConfigPath : path);
   if (!text.ok()) return text.error();
   return DecodeConfig(*text);
 }
 
 utils::Status Save(const Config& config) {
-  return ReplaceFileText(kConfigPath, EncodeConfig(config));
+  return utils::ReplaceFileText(kConfigPath, EncodeConfig(config));
 }
 
 }  // namespace orvex::config

@@ -1,4 +1,4 @@
-#include "gtp/fd_io.h"
+#include "utils/fd_io.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <limits>
 
-namespace orvex::gtp {
+namespace orvex::utils {
 
 UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
   if (this != &other) {
@@ -45,9 +45,9 @@ bool EventFlag::IsRaised() const {
 
 namespace {
 
-int PollTimeoutMs(const std::optional<Clock::time_point>& deadline) {
+int PollTimeoutMs(const std::optional<SteadyClock::time_point>& deadline) {
   if (!deadline) return -1;
-  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - SteadyClock::now()).count();
   return static_cast<int>(std::clamp<int64_t>(left, 0, std::numeric_limits<int>::max()));
 }
 
@@ -78,7 +78,7 @@ WaitOutcome WaitReady(int fd, short events, const WaitLimits& limits) {
       pollfd last{fd, events, 0};
       return ::poll(&last, 1, 0) > 0 ? WaitOutcome::kReady : WaitOutcome::kClosed;
     }
-    if (count == 0 && timeout_ms >= 0 && Clock::now() >= *limits.deadline) {
+    if (count == 0 && timeout_ms >= 0 && SteadyClock::now() >= *limits.deadline) {
       return WaitOutcome::kTimedOut;
     }
   }
@@ -89,7 +89,7 @@ bool SetNonBlocking(int fd) {
   return flags >= 0 && ::fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-WaitOutcome WriteAll(int fd, std::string_view data, const WaitLimits& limits) {
+WaitOutcome WriteAllWithin(int fd, std::string_view data, const WaitLimits& limits) {
   while (!data.empty()) {
     ssize_t written = ::write(fd, data.data(), data.size());
     if (written > 0) {
@@ -136,4 +136,4 @@ WaitOutcome LineReader::ReadLine(std::string& line, const WaitLimits& limits) {
   return WaitOutcome::kReady;
 }
 
-}  // namespace orvex::gtp
+}  // namespace orvex::utils

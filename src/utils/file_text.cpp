@@ -1,4 +1,4 @@
-#include "utils/config/file_text.h"
+#include "utils/file_text.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -12,12 +12,9 @@
 
 #include "utils/write_all.h"
 
-namespace orvex::config {
+namespace orvex::utils {
 
 namespace {
-
-using utils::Error;
-using utils::Status;
 
 Error SystemError(std::string_view operation, const std::string& path, int error_number) {
   return Error{std::string(operation) + " " + path + ": " + std::strerror(error_number)};
@@ -73,14 +70,14 @@ void SyncDirectory(const std::string& directory) {
 
 Status WriteTemporary(int fd, const std::string& path, const std::string& text, mode_t mode) {
   if (::fchmod(fd, mode) != 0) return SystemError("chmod", path, errno);
-  if (!utils::WriteAll(fd, text)) return SystemError("write", path, errno);
+  if (!WriteAll(fd, text)) return SystemError("write", path, errno);
   if (::fsync(fd) != 0) return SystemError("sync", path, errno);
   return {};
 }
 
 // Writes `text` to a new temporary file beside `target` (flushed to disk) and returns its path.
-utils::Result<std::string> WriteTemporaryBeside(const std::string& target, const std::string& path,
-                                                const std::string& text, mode_t mode) {
+Result<std::string> WriteTemporaryBeside(const std::string& target, const std::string& path,
+                                         const std::string& text, mode_t mode) {
   std::string temporary = target + ".tmp-XXXXXX";
   FileDescriptor fd(::mkostemp(temporary.data(), O_CLOEXEC));
   if (fd.get() < 0) return SystemError("open", path, errno);
@@ -95,7 +92,7 @@ utils::Result<std::string> WriteTemporaryBeside(const std::string& target, const
 
 }  // namespace
 
-utils::Result<std::string> ReadFileText(const std::string& path) {
+Result<std::string> ReadFileText(const std::string& path) {
   FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (fd.get() < 0) return SystemError("open", path, errno);
   std::string text;
@@ -111,8 +108,7 @@ utils::Result<std::string> ReadFileText(const std::string& path) {
 
 Status ReplaceFileText(const std::string& path, const std::string& text) {
   const std::string target = ResolvedTarget(path);
-  utils::Result<std::string> temporary =
-      WriteTemporaryBeside(target, path, text, PermissionsFor(target));
+  Result<std::string> temporary = WriteTemporaryBeside(target, path, text, PermissionsFor(target));
   if (!temporary.ok()) return temporary.error();
   if (::rename(temporary->c_str(), target.c_str()) != 0) {
     const int reason = errno;
@@ -125,8 +121,8 @@ Status ReplaceFileText(const std::string& path, const std::string& text) {
 
 // link() publishes the file under its name only when the name is free, in one step, so two
 // writers of the same name can never both succeed.
-utils::Result<bool> CreateFileText(const std::string& path, const std::string& text) {
-  utils::Result<std::string> temporary =
+Result<bool> CreateFileText(const std::string& path, const std::string& text) {
+  Result<std::string> temporary =
       WriteTemporaryBeside(path, path, text, S_IRUSR | S_IWUSR | S_IRGRP | S_IROTH);
   if (!temporary.ok()) return temporary.error();
   const int linked = ::link(temporary->c_str(), path.c_str());
@@ -138,4 +134,4 @@ utils::Result<bool> CreateFileText(const std::string& path, const std::string& t
   return true;
 }
 
-}  // namespace orvex::config
+}  // namespace orvex::utils

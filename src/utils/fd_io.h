@@ -8,9 +8,9 @@
 #include <string_view>
 #include <vector>
 
-namespace orvex::gtp {
+namespace orvex::utils {
 
-using Clock = std::chrono::steady_clock;
+using SteadyClock = std::chrono::steady_clock;
 
 /// Owns one file descriptor and closes it when destroyed or reset.
 class UniqueFd {
@@ -52,7 +52,7 @@ struct WaitLimits {
   const EventFlag* ended = nullptr;
   /// Raised to abandon the wait at once, even with data pending.
   std::vector<const EventFlag*> cancel;
-  std::optional<Clock::time_point> deadline;
+  std::optional<SteadyClock::time_point> deadline;
 };
 
 enum class WaitOutcome { kReady, kClosed, kTimedOut };
@@ -66,7 +66,7 @@ bool SetNonBlocking(int fd);
 
 /// Writes all of `data` to a non-blocking descriptor. A write error ends the attempt silently
 /// (the caller sees the failure on the reading side); only an expired deadline is reported.
-WaitOutcome WriteAll(int fd, std::string_view data, const WaitLimits& limits);
+WaitOutcome WriteAllWithin(int fd, std::string_view data, const WaitLimits& limits);
 
 /// Reads whole lines from a non-blocking descriptor through a 4096-byte buffer. Data left after a
 /// line stays buffered for the next call.
@@ -87,4 +87,4 @@ class LineReader {
   size_t end_ = 0;
 };
 
-}  // namespace orvex::gtp
+}  // namespace orvex::utils

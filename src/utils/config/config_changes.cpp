@@ -1,4 +1,4 @@
-#include "service/config_changes.h"
+#include "utils/config/config_changes.h"
 
 #include <algorithm>
 #include <array>
@@ -7,7 +7,7 @@
 #include "utils/config/config_json.h"
 #include "utils/json_text.h"
 
-namespace orvex::service {
+namespace orvex::config {
 
 namespace {
 
@@ -41,11 +41,10 @@ void CompareRecords(const OrderedJson& before, const OrderedJson& after, const s
 
 }  // namespace
 
-std::vector<std::string> ChangedSettings(const config::Config& before,
-                                         const config::Config& after) {
+std::vector<std::string> ChangedSettings(const Config& before, const Config& after) {
   std::vector<std::string> changes;
   CompareRecords(config::ConfigRecord(before), config::ConfigRecord(after), "", changes);
   return changes;
 }
 
-}  // namespace orvex::service
+}  // namespace orvex::config

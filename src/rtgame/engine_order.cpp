@@ -1,0 +1,27 @@
+#include "rtgame/engine_order.h"
+
+#include <algorithm>
+
+namespace orvex::rtgame {
+
+bool EngineBoard::Extends(const EngineBoard& held) const {
+  return size == held.size && board_size == held.board_size && setup == held.setup &&
+         main_time == held.main_time && byo_yomi == held.byo_yomi && periods == held.periods &&
+         held.moves.size() <= moves.size() &&
+         std::equal(held.moves.begin(), held.moves.end(), moves.begin());
+}
+
+std::optional<Ticket> TurnOf(const GameState& state, int64_t recorded_moves, int64_t to_move,
+                             std::string room, int64_t connection) {
+  if (state.status != GameStatus::kPlaying || to_move != state.role) return std::nullopt;
+  return Ticket{.room = std::move(room),
+                .turn = std::max(state.hands_count, recorded_moves) + 1,
+                .connection = connection};
+}
+
+bool IsCurrent(const Ticket& ticket, const std::optional<Ticket>& now,
+               const std::optional<Ticket>& sent) {
+  return now && now->room == ticket.room && now->turn == ticket.turn && sent != now;
+}
+
+}  // namespace orvex::rtgame

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "user/login.h"
+#include "user/session.h"
+#include "utils/config/config_store.h"
+
+namespace orvex::user {
+
+/// Reads config.json again and logs what changed ("configuration changed: ..." per setting, or
+/// "configuration read again: nothing changed"), or why the settings in memory stay. A
+/// configuration that no longer reads keeps the one in memory, and with it the login; a fresh one
+/// asks for a fresh login: the session is cleared when automatic login is on. Then logs the account
+/// in as AutoLogin does, with `retry`, and runs `continuation`. It may wait for long: callers run
+/// it off the play client's ordered worker.
+void ReloadAndLogIn(const std::string& login_url, config::ConfigStore& config, Session& session,
+                    const std::function<void()>& continuation, const RetryPolicy& retry = {});
+
+}  // namespace orvex::user

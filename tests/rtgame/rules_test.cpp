@@ -1,0 +1,219 @@
+// The play client's pure rules, by tables of cases: no engine, no socket, no thread.
+
+#include <gmock/gmock.h>
+
+#include <functional>
+
+#include "rtgame/engine_order.h"
+#include "rtgame/engine_seat.h"
+#include "rtgame/game_state.h"
+#include "rtgame/invitation.h"
+
+namespace orvex::rtgame {
+namespace {
+
+using namespace std::chrono_literals;
+
+TEST(InvitationRules, RefusalReasonNamesTheFirstRuleAnInvitationBreaks) {
+  struct RefusalCase {
+    const char* name;
+    utils::Json detail;
+    std::function<void(config::GameConfig&)> rules;
+    std::optional<std::string> reason;
+  };
+  const utils::Json fair = {{"regular_time", 600},   {"readsec_time", 30},
+                            {"handicap", 0},         {"create_by", "77"},
+                            {"creator_name", "kim"}, {"accepter_score", 1500},
+                            {"creator_score", 1550}};
+  auto with = [&fair](const char* key, utils::Json value) {
+    utils::Json detail = fair;
+    detail[key] = std::move(value);
+    return detail;
+  };
+  auto none = [](config::GameConfig&) {};
+  const RefusalCase cases[] = {
+      {"a fair invitation passes", fair, none, std::nullopt},
+      {"main time over two hours", with("regular_time", 7201), none,
+       "此邀请为主时间超过2个小时，拒绝邀请"},
+      {"main time of exactly two hours", with("regular_time", 7200), none, std::nullopt},
+      {"byo-yomi over two minutes", with("readsec_time", "121"), none,
+       "此邀请为对读秒时间超过2分钟，拒绝邀请"},
+      {"more handicap than accepted, without a line", with("handicap", 3),
+       [](config::GameConfig& rules) { rules.AcceptHandicap = 2; }, ""},
+      {"an inviter on the block list", fair,
+       [](config::GameConfig& rules) {
+         rules.AcceptBlack = {{"12", "77"}};
+       },
+       "kim 在邀请黑名单中，拒绝此人的邀请"},
+      {"a score difference over the accepted one", fair,
+       [](config::GameConfig& rules) { rules.AcceptSection = 49.5; },
+       "kim 的积分不在邀请积分差中，拒绝此邀请。"},
+      {"a difference within the accepted one", fair,
+       [](config::GameConfig& rules) { rules.AcceptSection = 50; }, std::nullopt},
+      {"-1 accepts any difference", with("creator_score", 9000),
+       [](config::GameConfig& rules) { rules.AcceptSection = -1; }, std::nullopt},
+      {"time comes before the block list", with("regular_time", 9000),
+       [](config::GameConfig& rules) { rules.AcceptBlack = {{"77"}}; },
+       "此邀请为主时间超过2个小时，拒绝邀请"},
+      {"a detail that is no object reads as empty", utils::Json::array(), none, std::nullopt},
+  };
+  for (const RefusalCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    config::GameConfig rules;
+    rules.AcceptHandicap = 0;
+    rules.AcceptSection = -1;
+    row.rules(rules);
+    EXPECT_EQ(RefusalReason(ReadInvitation(row.detail), rules), row.reason);
+  }
+}
+
+TEST(GameStateDecoding, ReadsTheStateAndTheOwnClockFromTheGameInformation) {
+  struct StateCase {
+    const char* name;
+    utils::Json info;
+    GameStatus status;
+    int64_t role;
+    ClockReading clock;
+    bool away;
+  };
+  const StateCase cases[] = {
+      {"nothing known", utils::Json::object(), GameStatus::kNotStarted, 0, {}, false},
+      {"black playing, clock in main time",
+       {{"status", 2},
+        {"role", 1},
+        {"blackReadTime", 95.5},
+        {"blackReadSecLimit", 3},
+        {"readSecTime", 30}},
+       GameStatus::kPlaying,
+       1,
+       {.main_time_left = 95500ms, .periods_left = 3, .period_length = 30s},
+       false},
+      {"white reads white's fields, numbers as text",
+       {{"status", "3"},
+        {"role", -1},
+        {"whiteReadTime", 0},
+        {"whiteReadSecLimit", 1},
+        {"blackReadTime", 400},
+        {"whiteIsOff", 1}},
+       GameStatus::kFinished,
+       -1,
+       {.main_time_left = 0ms, .periods_left = 1, .period_length = std::nullopt},
+       true},
+      {"a status the play client does not act on",
+       {{"status", 7}},
+       GameStatus::kOther,
+       0,
+       {},
+       false},
+      {"status 1 is not started yet",
+       {{"status", 1}, {"role", 1}, {"blackIsOff", 1}},
+       GameStatus::kNotStarted,
+       1,
+       {},
+       true},
+  };
+  for (const StateCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    utils::InfoMap info;
+    info.BatchSet(row.info);
+    const GameState state = ReadGameState(info);
+    EXPECT_EQ(state.status, row.status);
+    EXPECT_EQ(state.role, row.role);
+    EXPECT_EQ(state.own_clock.main_time_left, row.clock.main_time_left);
+    EXPECT_EQ(state.own_clock.periods_left, row.clock.periods_left);
+    EXPECT_EQ(state.own_clock.period_length, row.clock.period_length);
+    EXPECT_EQ(state.WeAreAway(), row.away);
+  }
+}
+
+TEST(GameStateDecoding, ReadsMovesRoomsAndCountingRequests) {
+  const auto move = ReadMoveEvent({{"move", {{"x", 3}, {"y", 15}, {"c", "-1"}, {"mcnt", 12}}}});
+  ASSERT_TRUE(move.has_value());
+  EXPECT_EQ(move->Stone(), (sgf::Stone{3, 15, -1}));
+  EXPECT_EQ(move->number, 12);
+  EXPECT_EQ(move->Vertex(19), "d4");
+  const auto pass = ReadMoveEvent({{"move", {{"x", -1}, {"y", -1}, {"c", 1}}}});
+  ASSERT_TRUE(pass.has_value());
+  EXPECT_EQ(pass->Vertex(19), "pass");
+  EXPECT_EQ(pass->number, 0);
+  for (const utils::Json& unreadable :
+       {utils::Json::object(), utils::Json{{"move", 5}}, utils::Json{{"move", {{"x", 3}}}},
+        utils::Json{{"move", {{"x", "3"}, {"y", 4}}}}}) {
+    EXPECT_FALSE(ReadMoveEvent(unreadable).has_value()) << unreadable.dump();
+  }
+
+  EXPECT_EQ(ReadWaitingRoom({{"room", 57}}), "57");
+  EXPECT_EQ(ReadWaitingRoom({{"room", 57.9}}), "57");
+  EXPECT_EQ(ReadWaitingRoom({{"room", "57"}}), std::nullopt);
+
+  EXPECT_EQ(ReadCountingRequest({{"type", 1}, {"rule", {{"cn", "-2.5"}}}}), -2.5);
+  EXPECT_EQ(ReadCountingRequest({{"type", 1}}), 0);
+  EXPECT_EQ(ReadCountingRequest({{"type", 2}, {"rule", {{"cn", 3}}}}), std::nullopt);
+  EXPECT_EQ(ReadCountingRequest({{"type", "1"}}), std::nullopt);
+
+  const ListedGame listed = ReadListedGame({{"id", 812}, {"status", 3}});
+  EXPECT_EQ(listed.room, "812");
+  EXPECT_EQ(listed.status, GameStatus::kFinished);
+}
+
+TEST(EngineClockRules, TheEngineClockKeepsFiveSecondsOfThePeriodAndHonoursTheLimits) {
+  struct ClockCase {
+    int64_t main_time;
+    int64_t byo_yomi;
+    int64_t main_limit;
+    int64_t byo_limit;
+    EngineClock clock;
+  };
+  const ClockCase cases[] = {
+      {600, 30, -1, -1, {600, 25}},  {600, 3, -1, -1, {600, 3}},    {600, 5, -1, -1, {600, 0}},
+      {600, 30, 300, -1, {300, 25}}, {600, 30, 900, 10, {600, 10}}, {600, 30, 0, 0, {0, 0}},
+  };
+  for (const ClockCase& row : cases) {
+    EngineBoard game;
+    game.main_time = row.main_time;
+    game.byo_yomi = row.byo_yomi;
+    config::GameConfig limits;
+    limits.MainTime = row.main_limit;
+    limits.ByoYomiTime = row.byo_limit;
+    EXPECT_EQ(ClockFor(game, limits), row.clock)
+        << row.main_time << " " << row.byo_yomi << " " << row.main_limit << " " << row.byo_limit;
+  }
+}
+
+TEST(CurrencyCheck, AnAnswerGoesOutOnlyForTheTurnTheGameStateGivesNow) {
+  const Ticket asked{.room = "57", .turn = 4, .connection = 2};
+  struct CurrencyCase {
+    const char* name;
+    std::optional<Ticket> now;
+    std::optional<Ticket> sent;
+    bool current;
+  };
+  const CurrencyCase cases[] = {
+      {"the same turn, nothing sent", asked, std::nullopt, true},
+      {"decided on a connection since replaced", Ticket{"57", 4, 3}, std::nullopt, true},
+      {"no longer the play client's turn", std::nullopt, std::nullopt, false},
+      {"another room", Ticket{"58", 4, 2}, std::nullopt, false},
+      {"the server has counted the move", Ticket{"57", 5, 2}, std::nullopt, false},
+      {"the move went out on this connection", asked, asked, false},
+      {"the move went out on a connection since replaced", Ticket{"57", 4, 3}, asked, true},
+      {"an earlier move went out", asked, Ticket{"57", 2, 2}, true},
+  };
+  for (const CurrencyCase& row : cases) {
+    EXPECT_EQ(IsCurrent(asked, row.now, row.sent), row.current) << row.name;
+  }
+}
+
+TEST(CurrencyCheck, TheTurnIsThePlayClientsMoveAfterWhatTheServerAndTheRecordHold) {
+  GameState state;
+  state.status = GameStatus::kPlaying;
+  state.role = -1;
+  state.hands_count = 6;
+  EXPECT_EQ(TurnOf(state, 4, -1, "57", 2), (Ticket{"57", 7, 2}));
+  EXPECT_EQ(TurnOf(state, 9, -1, "57", 2), (Ticket{"57", 10, 2}));
+  EXPECT_EQ(TurnOf(state, 9, 1, "57", 2), std::nullopt);
+  state.status = GameStatus::kFinished;
+  EXPECT_EQ(TurnOf(state, 9, -1, "57", 2), std::nullopt);
+}
+
+}  // namespace
+}  // namespace orvex::rtgame
