@@ -36,6 +36,8 @@ struct SharedState {
 
 /// What the handlers need besides the request.
 struct HandlerSettings {
+  /// Which pages are served; Index gives the page made for them.
+  Pages pages = Pages::kCentre;
   /// The account login address (config::APIUrl() in the program).
   std::string login_url;
   PlayHooks hooks;
@@ -49,7 +51,7 @@ class Handlers {
  public:
   Handlers(Page page, SharedState state, HandlerSettings settings);
 
-  /// GET "/": the page.
+  /// GET "/": the page (see Page::Index).
   void Index(const httplib::Request& request, httplib::Response& response) const;
   /// GET "/static/<file>" of the built-in page.
   void BuiltInStatic(const httplib::Request& request, httplib::Response& response) const;
