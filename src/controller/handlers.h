@@ -59,8 +59,9 @@ class Handlers {
   void Load(const httplib::Request& request, httplib::Response& response) const;
   /// POST "/save": reads the request into the configuration (see ReadSaveRequest), turns
   /// automatic login on and writes ./config.json, as one update of the configuration. When the
-  /// configuration held no account or no password before, then logs the account in and runs
-  /// the play hooks (a refused login ends the program, as at start-up).
+  /// configuration held no account or no password before (a password kept elsewhere counts, see
+  /// user::AccountPassword), then logs the account in and runs the play hooks (a refused login
+  /// ends the program, as at start-up).
   void Save(const httplib::Request& request, httplib::Response& response);
   /// GET "/test?path=<command line>": tries the engine (see EngineChecker).
   void TestGtp(const httplib::Request& request, httplib::Response& response);
