@@ -9,10 +9,12 @@ TEST_FUZZ_SECONDS ?= 20
 # `make fuzz FUZZ_TARGETS="sgf config"` runs only those targets.
 FUZZ_TARGETS ?=
 
+VERSION := $(shell awk '/^project/ {print $$3}' CMakeLists.txt)
+
 # Minutes of play in `make soak`, the soak test's long form.
 MINUTES ?= 60
 
-.PHONY: deps build test check-format release package clean demo fuzz soak
+.PHONY: deps build test check-format release package image clean demo fuzz soak
 
 deps:
 	scripts/install-deps.sh
@@ -61,6 +63,11 @@ package: deps
 	cmake --preset release
 	cmake --build --preset release --target orvex orvex_man_page
 	cpack --preset release
+
+# The container image build/image/oci (and build/image/orvex.tar to load into podman or Docker)
+# of the package above, built without a container daemon; needs root and Debian's mirror.
+image: package
+	ORVEX_IMAGE_DEB_CACHE=build/image-debs scripts/build-image.sh build/release/orvex_$(VERSION)_amd64.deb build/image
 
 clean:
 	rm -rf build

@@ -12,6 +12,10 @@ debian_packages=(
   gnugo nodejs chromium fonts-wqy-microhei
   # systemd-analyze and man check the unit; CPack reads the package's dependencies with dpkg-dev
   systemd man-db dpkg-dev
+  # renders deploy/compose.yaml in the tests; it needs no container daemon for that
+  docker-compose
+  # build the container image without a daemon (make image, and its test)
+  mmdebstrap umoci
 )
 # A nodejs package that carries its own npm (NodeSource's) conflicts with Debian's npm package.
 command -v npm >/dev/null || debian_packages+=(npm)

@@ -1,6 +1,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,19 +27,41 @@ namespace {
 
 constexpr char kWebOption[] = "web";
 
-// Starts the web configuration centre on the loopback interface. A failure to listen, then or
-// later, ends the process.
+// A failure to listen, then or later, ends the process.
+std::unique_ptr<controller::WebServer> StartWebServer(controller::SharedState state,
+                                                      controller::WebServerOptions options) {
+  auto server = controller::WebServer::Start(
+      state, std::move(options), [](const utils::Error& error) { utils::CheckError(error); });
+  if (!server.ok()) utils::CheckError(server.error());
+  return std::move(server).value();
+}
+
+// Starts the web configuration centre on the loopback interface.
 std::unique_ptr<controller::WebServer> StartWebCentre(controller::SharedState state,
                                                       controller::PlayHooks hooks) {
   controller::WebServerOptions options;
   options.handlers.login_url = config::APIUrl;
   options.handlers.hooks = std::move(hooks);
-  auto centre = controller::WebServer::Start(
-      state, std::move(options), [](const utils::Error& error) { utils::CheckError(error); });
-  if (!centre.ok()) utils::CheckError(centre.error());
+  auto centre = StartWebServer(state, std::move(options));
   utils::Logf("You can open it with a browser ({}) to modify the configuration\n",
-              (*centre)->Address());
-  return std::move(centre).value();
+              centre->Address());
+  return centre;
+}
+
+// Starts the read-only pages on the address config.json names; none when it names none.
+std::unique_ptr<controller::WebServer> StartWatchPages(const std::string& address,
+                                                       controller::SharedState state) {
+  // The configuration was decoded, so a non-empty address parses.
+  const std::optional<config::ListenAddress> listen = config::ParseListenAddress(address);
+  if (!listen) return nullptr;
+  controller::WebServerOptions options;
+  options.host = listen->host;
+  options.port = listen->port;
+  options.handlers.pages = controller::Pages::kReadOnly;
+  auto pages = StartWebServer(state, std::move(options));
+  utils::Logf("the live page, /status, /metrics and /games are served on http://{}/\n",
+              pages->Address());
+  return pages;
 }
 
 // Turns the stop and reload signals into the play client's drain, stop and the reload.
@@ -87,6 +110,8 @@ int SetupApp(bool with_web_centre) {
   auto watcher = WatchSignals(config, notifier, *game);
   auto keeper =
       std::make_unique<service::WatchdogKeeper>(notifier, [&game] { return game->Responsive(); });
+  auto watch_pages =
+      StartWatchPages(config.Snapshot().WatchAddress, {config, session, status_board, games});
   user::AutoLogin(config::APIUrl, config, session, [&game] { game->Login(); });
   std::unique_ptr<controller::WebServer> web_centre;
   if (with_web_centre) {
@@ -101,6 +126,7 @@ int SetupApp(bool with_web_centre) {
   watcher->Stop();
   keeper.reset();
   web_centre.reset();
+  watch_pages.reset();
   // Stops the engine and waits for it.
   game.reset();
   utils::Log("stopped");

@@ -6,6 +6,7 @@
 #include "status/metrics_text.h"
 #include "status/status_json.h"
 #include "user/login.h"
+#include "user/password.h"
 #include "utils/config/config_json.h"
 #include "utils/json_text.h"
 
@@ -30,11 +31,14 @@ void ReplyStatus(httplib::Response& response, const utils::Status& status) {
 }
 
 // Reads the request into the configuration and writes ./config.json; a failed request changes
-// nothing. Sets `is_first` when the configuration held no account or no password before.
+// nothing. Sets `is_first` when the configuration held no account or no password before (in
+// config.json or elsewhere).
 utils::Status ApplySaveRequest(config::ConfigStore& store, const httplib::Request& request,
                                bool& is_first) {
   return store.Update([&](config::Config& config) {
-    is_first = config.User.Account.empty() || config.User.Password.empty();
+    const bool no_password = config.User.Password.empty() &&
+                             !user::PasswordKeptElsewhere(config, user::CredentialsDirectory());
+    is_first = config.User.Account.empty() || no_password;
     if (utils::Status read = ReadSaveRequest(request, config); !read.ok()) return read;
     config.User.Auto = 1;
     return utils::Status{};
@@ -58,7 +62,7 @@ Handlers::Handlers(Page page, SharedState state, HandlerSettings settings)
       engine_checker_(settings_.engine_check_limit) {}
 
 void Handlers::Index(const httplib::Request&, httplib::Response& response) const {
-  response.set_content(page_.Index(), kHtmlType);
+  response.set_content(page_.Index(settings_.pages), kHtmlType);
 }
 
 void Handlers::BuiltInStatic(const httplib::Request& request, httplib::Response& response) const {

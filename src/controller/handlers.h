@@ -36,6 +36,8 @@ struct SharedState {
 
 /// What the handlers need besides the request.
 struct HandlerSettings {
+  /// Which pages are served; Index gives the page made for them.
+  Pages pages = Pages::kCentre;
   /// The account login address (config::APIUrl in the program).
   std::string login_url;
   PlayHooks hooks;
@@ -49,7 +51,7 @@ class Handlers {
  public:
   Handlers(Page page, SharedState state, HandlerSettings settings);
 
-  /// GET "/": the page.
+  /// GET "/": the page (see Page::Index).
   void Index(const httplib::Request& request, httplib::Response& response) const;
   /// GET "/static/<file>" of the built-in page.
   void BuiltInStatic(const httplib::Request& request, httplib::Response& response) const;
@@ -57,8 +59,9 @@ class Handlers {
   void Load(const httplib::Request& request, httplib::Response& response) const;
   /// POST "/save": reads the request into the configuration (see ReadSaveRequest), turns
   /// automatic login on and writes ./config.json, as one update of the configuration. When the
-  /// configuration held no account or no password before, then logs the account in and runs
-  /// the play hooks (a refused login ends the program, as at start-up).
+  /// configuration held no account or no password before (a password kept elsewhere counts, see
+  /// user::AccountPassword), then logs the account in and runs the play hooks (a refused login
+  /// ends the program, as at start-up).
   void Save(const httplib::Request& request, httplib::Response& response);
   /// GET "/test?path=<command line>": tries the engine (see EngineChecker).
   void TestGtp(const httplib::Request& request, httplib::Response& response);

@@ -12,6 +12,8 @@ namespace orvex::controller {
 namespace {
 
 constexpr char kIndexFile[] = "./index.html";
+constexpr std::string_view kCentreMark = R"(<body data-pages="centre">)";
+constexpr std::string_view kWatchMark = R"(<body data-pages="watch">)";
 
 bool FileMissing(const char* path) {
   std::error_code error;
@@ -19,7 +21,17 @@ bool FileMissing(const char* path) {
          std::filesystem::file_type::not_found;
 }
 
+std::string WatchIndex(std::string index) {
+  if (size_t mark = index.find(kCentreMark); mark != std::string::npos) {
+    index.replace(mark, kCentreMark.size(), kWatchMark);
+  }
+  return index;
+}
+
 }  // namespace
+
+Page::Page(std::string index, bool from_disk)
+    : index_(std::move(index)), watch_index_(WatchIndex(index_)), from_disk_(from_disk) {}
 
 utils::Result<Page> Page::Load() {
   if (FileMissing(kIndexFile)) return Page(std::string(*EmbeddedPageFile("index.html")), false);

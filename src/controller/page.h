@@ -8,6 +8,12 @@
 
 namespace orvex::controller {
 
+/// Which pages a server offers.
+enum class Pages {
+  kCentre,    ///< all of them: the configuration, the engine test and the read-only pages
+  kReadOnly,  ///< the live page, the status, the metrics and the saved games, which change nothing
+};
+
 /// The page the centre serves, chosen once at start. When the working directory holds
 /// "./index.html", that file (read once, here) and the directory "./static" are served, so users
 /// can customise the page; otherwise the page built into the program, so that the centre works
@@ -17,8 +23,12 @@ class Page {
   /// Reads "./index.html" when it exists; fails when it exists but cannot be read.
   static utils::Result<Page> Load();
 
-  /// The page's HTML.
-  const std::string& Index() const { return index_; }
+  /// The page's HTML for `pages`. For the read-only pages its body is marked data-pages="watch",
+  /// which makes its scripts show the live view alone; a page of the user's own without the mark
+  /// of the built-in one is served unchanged.
+  const std::string& Index(Pages pages) const {
+    return pages == Pages::kCentre ? index_ : watch_index_;
+  }
 
   /// True when the page comes from the working directory; its static files are then the
   /// directory "./static".
@@ -28,9 +38,10 @@ class Page {
   static std::optional<std::string_view> BuiltInStatic(std::string_view path);
 
  private:
-  Page(std::string index, bool from_disk) : index_(std::move(index)), from_disk_(from_disk) {}
+  Page(std::string index, bool from_disk);
 
   std::string index_;
+  std::string watch_index_;
   bool from_disk_;
 };
 

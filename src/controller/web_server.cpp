@@ -32,11 +32,12 @@ constexpr char kGamesPrefix[] = "/games/";
 struct Route {
   std::string_view method;
   std::string_view path;
+  bool centre_only = false;  // shows the configuration, changes something or starts a program
 };
 
 constexpr Route kRoutes[] = {
-    {"GET", "/"},       {"POST", "/save"},   {"GET", "/test"},  {"GET", "/load"},
-    {"GET", "/status"}, {"GET", "/metrics"}, {"GET", "/games"},
+    {"GET", "/"},       {"POST", "/save", true}, {"GET", "/test", true}, {"GET", "/load", true},
+    {"GET", "/status"}, {"GET", "/metrics"},     {"GET", "/games"},
 };
 
 bool IsStaticRequest(std::string_view method, std::string_view path) {
@@ -47,22 +48,25 @@ bool IsGameRecordRequest(std::string_view method, std::string_view path) {
   return method == "GET" && path.starts_with(kGamesPrefix) && path.size() > sizeof kGamesPrefix - 1;
 }
 
-bool IsRoute(std::string_view method, std::string_view path) {
+bool IsRoute(Pages pages, std::string_view method, std::string_view path) {
   for (const Route& route : kRoutes) {
-    if (route.method == method && route.path == path) return true;
+    if (route.method == method && route.path == path) {
+      return pages == Pages::kCentre || !route.centre_only;
+    }
   }
   return IsStaticRequest(method, path) || IsGameRecordRequest(method, path);
 }
 
 // The route that `path` names but for a trailing slash, if any.
-std::optional<std::string> TrailingSlashTarget(std::string_view method, std::string_view path) {
+std::optional<std::string> TrailingSlashTarget(Pages pages, std::string_view method,
+                                               std::string_view path) {
   std::string other(path);
   if (other.ends_with('/')) {
     other.pop_back();
   } else {
     other.push_back('/');
   }
-  if (other.empty() || !IsRoute(method, other)) return std::nullopt;
+  if (other.empty() || !IsRoute(pages, method, other)) return std::nullopt;
   return other;
 }
 
@@ -139,6 +143,7 @@ utils::Result<std::unique_ptr<WebServer>> WebServer::Start(SharedState state,
 WebServer::WebServer(Page page, SharedState state, WebServerOptions options)
     : host_(std::move(options.host)),
       port_(options.port),
+      pages_(options.handlers.pages),
       handlers_(std::move(page), state, std::move(options.handlers)) {
   SetUpRoutes();
 }
@@ -149,7 +154,10 @@ WebServer::~WebServer() {
   if (listener_.joinable()) listener_.join();
 }
 
-std::string WebServer::Address() const { return host_ + ":" + std::to_string(port_); }
+std::string WebServer::Address() const {
+  const bool ipv6 = host_.find(':') != std::string::npos;
+  return (ipv6 ? "[" + host_ + "]" : host_) + ":" + std::to_string(port_);
+}
 
 template <typename Endpoint>
 httplib::Server::Handler WebServer::Recovered(Endpoint endpoint) {
@@ -171,9 +179,11 @@ void WebServer::SetUpRoutes() {
   server_.set_pre_routing_handler(
       [this](const Request& request, Response& response) { return Admit(request, response); });
   server_.Get("/", Recovered(&Handlers::Index));
-  server_.Get("/load", Recovered(&Handlers::Load));
-  server_.Post("/save", Recovered(&Handlers::Save));
-  server_.Get("/test", Recovered(&Handlers::TestGtp));
+  if (pages_ == Pages::kCentre) {
+    server_.Get("/load", Recovered(&Handlers::Load));
+    server_.Post("/save", Recovered(&Handlers::Save));
+    server_.Get("/test", Recovered(&Handlers::TestGtp));
+  }
   server_.Get("/status", Recovered(&Handlers::Status));
   server_.Get("/metrics", Recovered(&Handlers::Metrics));
   server_.Get("/games", Recovered(&Handlers::Games));
@@ -205,12 +215,17 @@ void WebServer::SetUpRoutes() {
 }
 
 HandlerResponse WebServer::Admit(const Request& request, Response& response) const {
-  if (auto refusal = RefusalReason(OriginOf(request), port_, Acts(request.path))) {
-    ReplyError(response, *refusal, 403);
-    return HandlerResponse::Handled;
+  // The read-only pages change nothing and show no secret, and the operator who gave them an
+  // address of their own reaches them by names of the network's (a container's, a proxy's), so
+  // only the centre holds requests to its own name.
+  if (pages_ == Pages::kCentre) {
+    if (auto refusal = RefusalReason(OriginOf(request), port_, Acts(request.path))) {
+      ReplyError(response, *refusal, 403);
+      return HandlerResponse::Handled;
+    }
   }
-  if (IsRoute(request.method, request.path)) return HandlerResponse::Unhandled;
-  if (auto target = TrailingSlashTarget(request.method, request.path)) {
+  if (IsRoute(pages_, request.method, request.path)) return HandlerResponse::Unhandled;
+  if (auto target = TrailingSlashTarget(pages_, request.method, request.path)) {
     Redirect(request, response, *target);
   } else {
     NotFound(response);
@@ -237,7 +252,7 @@ void WebServer::Listen(std::stop_token stop, const FaultHandler& on_fault) {
   server_.listen_after_bind();
   MarkListening();
   if (!stop.stop_requested() && on_fault) {
-    on_fault(utils::Error{"the configuration centre stopped listening on " + Address()});
+    on_fault(utils::Error{"the web server stopped listening on " + Address()});
   }
 }
 

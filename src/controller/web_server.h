@@ -14,18 +14,20 @@
 
 namespace orvex::controller {
 
-/// Where and how the centre serves.
+/// Where and how the centre serves; `handlers.pages` says which pages.
 struct WebServerOptions {
-  /// Loopback only: the centre can start programs, so it must not be reachable from the network.
+  /// Loopback only for the centre: it can start programs, so it must not be reachable from the
+  /// network. The read-only pages may listen anywhere.
   std::string host = "127.0.0.1";
   /// 0 picks a free port.
   int port = 8081;
   HandlerSettings handlers;
 };
 
-/// The web configuration centre: an HTTP server on its own thread, one request per pool thread.
+/// The web configuration centre, or the read-only pages alone: an HTTP server on its own thread,
+/// one request per pool thread.
 ///
-/// Routes: GET "/" (the page), POST "/save", GET "/test", GET "/load", GET or HEAD
+/// Routes of the centre: GET "/" (the page), POST "/save", GET "/test", GET "/load", GET or HEAD
 /// "/static/<file>" (files only, never a directory listing), and the operator's view, which only
 /// reads: GET "/status", "/metrics", "/games" and "/games/<file>". A path that differs from a route
 /// only by a trailing slash is redirected to it (301 for GET, 307 otherwise); anything else
@@ -34,6 +36,9 @@ struct WebServerOptions {
 /// fault in a handler is reported on standard error and answered 500 with an empty body; the
 /// server goes on. Request bodies over 32 MiB are refused with 413. Destroying the server stops
 /// listening, finishes the requests under way, and stops every engine it started for a test.
+///
+/// The read-only pages (Pages::kReadOnly) have the same routes but "/save", "/test" and "/load",
+/// which answer 404 there, and hold no request to a Host name of their own.
 class WebServer {
  public:
   using FaultHandler = std::function<void(const utils::Error&)>;
@@ -68,6 +73,7 @@ class WebServer {
 
   const std::string host_;
   int port_;
+  const Pages pages_;
   Handlers handlers_;
   httplib::Server server_;
 

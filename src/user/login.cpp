@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "user/password.h"
 #include "utils/check_error.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
@@ -41,11 +42,13 @@ bool IsPassingFault(const httpclient::Exchange& exchange) {
 }
 
 Attempt TryLogin(const std::string& url, const config::ConfigStore& config, Session& session) {
-  const config::User account = config.Snapshot().User;
-  if (account.Account.empty() || account.Password.empty()) {
+  const config::Config settings = config.Snapshot();
+  utils::Result<std::string> password = AccountPassword(settings, CredentialsDirectory());
+  if (!password.ok()) return {LoginError(password.error().text), false};
+  if (settings.User.Account.empty() || password->empty()) {
     return {LoginError("please config user info"), false};
   }
-  utils::Json body = {{"account", account.Account}, {"password", utils::GenMD5(account.Password)}};
+  utils::Json body = {{"account", settings.User.Account}, {"password", utils::GenMD5(*password)}};
   httpclient::Exchange exchange = httpclient::Send("POST", url, body, httpclient::GenHeaders());
   if (!exchange.response.ok()) return {exchange.response.error(), IsPassingFault(exchange)};
   const httpclient::HttpResponse& reply = exchange.response.value();

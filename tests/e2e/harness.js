@@ -9,6 +9,7 @@
 const assert = require('node:assert/strict');
 const {spawn} = require('node:child_process');
 const fs = require('node:fs');
+const net = require('node:net');
 const os = require('node:os');
 const path = require('node:path');
 const {parseSgf} = require('../../tools/platform-sim/src/sgf');
@@ -315,6 +316,18 @@ async function runScenario(t, name, body) {
   await runHarness(name, body, (line) => t.diagnostic(line));
 }
 
+/** A loopback port free at the moment of asking, for a page address of a bot's own. */
+function freePort() {
+  return new Promise((resolve, reject) => {
+    const server = net.createServer();
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', () => {
+      const {port} = server.address();
+      server.close(() => resolve(port));
+    });
+  });
+}
+
 // ---- Looking at processes ---------------------------------------------------------------------
 
 /**
@@ -417,6 +430,6 @@ async function checkBackToLobby(name, room) {
 }
 
 module.exports = {
-  GNUGO, WEB_CENTRE, admin, runHarness, runScenario, childProcesses, processExists, sgfMoves,
-  received, sent, playerNames, checkCountedGame, checkNoRefusals, checkBackToLobby,
+  GNUGO, WEB_CENTRE, admin, runHarness, runScenario, freePort, childProcesses, processExists,
+  sgfMoves, received, sent, playerNames, checkCountedGame, checkNoRefusals, checkBackToLobby,
 };

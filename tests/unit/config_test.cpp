@@ -152,6 +152,13 @@ const LoadCase kAcceptedFiles[] = {
     {"games folder", R"({"games_dir":"/var/lib/orvex/games"})",
      [](Config& c) { c.GamesDir = "/var/lib/orvex/games"; }},
     {"null games folder keeps the default", R"({"games_dir":null})", [](Config&) {}},
+    {"read-only pages on every interface", R"({"watch_address":"0.0.0.0:9101"})",
+     [](Config& c) { c.WatchAddress = "0.0.0.0:9101"; }},
+    {"read-only pages on an IPv6 address", R"({"Watch_Address":"[::1]:65535"})",
+     [](Config& c) { c.WatchAddress = "[::1]:65535"; }},
+    {"empty address keeps the pages in the centre", R"({"watch_address":""})", [](Config&) {}},
+    {"password file", R"({"password_file":"/run/secrets/bot1"})",
+     [](Config& c) { c.PasswordFile = "/run/secrets/bot1"; }},
     {"escaped text", R"({"gtp":"a\u0026b \"q\" \\"})",
      [](Config& c) { c.GTPPath = "a&b \"q\" \\"; }},
 };
@@ -214,6 +221,13 @@ const RejectCase kRejectedFiles[] = {
     {"timeout action in capitals", R"({"on_engine_timeout":"Resign"})", "on_engine_timeout"},
     {"empty timeout action", R"({"on_engine_timeout":""})", "on_engine_timeout"},
     {"timeout action as number", R"({"on_engine_timeout":1})", "on_engine_timeout"},
+    {"address without a port", R"({"watch_address":"0.0.0.0"})", "watch_address"},
+    {"address with port zero", R"({"watch_address":"127.0.0.1:0"})", "watch_address"},
+    {"address with a port too high", R"({"watch_address":"127.0.0.1:65536"})", "watch_address"},
+    {"address without a host", R"({"watch_address":":9101"})", "watch_address"},
+    {"IPv6 address without brackets", R"({"watch_address":"::1:9101"})", "watch_address"},
+    {"address as number", R"({"watch_address":9101})", "watch_address"},
+    {"password file as list", R"({"password_file":[]})", "password_file"},
     {"wrong type after valid fields", R"({"gtp":"ok","welcome":"hi","game":{"mode":"x"}})",
      "game.mode"},
     {"wrong type under a second spelling", R"({"game":{"mode":2},"Game":{"Mode":false}})",
@@ -229,6 +243,30 @@ TEST_F(ConfigFileTest, RejectedFilesLeaveTheCurrentConfiguration) {
     ASSERT_FALSE(loaded.ok());
     EXPECT_NE(loaded.error().text.find(c.error_part), std::string::npos) << loaded.error().text;
     EXPECT_EQ(store_.Snapshot(), previous);
+  }
+}
+
+TEST(ListenAddressTest, ReadsHostAndPort) {
+  const std::pair<const char*, std::optional<ListenAddress>> cases[] = {
+      {"127.0.0.1:8081", ListenAddress{"127.0.0.1", 8081}},
+      {"0.0.0.0:1", ListenAddress{"0.0.0.0", 1}},
+      {"bot-1.example:65535", ListenAddress{"bot-1.example", 65535}},
+      {"[::]:9101", ListenAddress{"::", 9101}},
+      {"[fe80::1%eth0]:80", ListenAddress{"fe80::1%eth0", 80}},
+      {"localhost", std::nullopt},
+      {"localhost:", std::nullopt},
+      {":80", std::nullopt},
+      {"[]:80", std::nullopt},
+      {"[::1:80", std::nullopt},
+      {"::1:80", std::nullopt},
+      {"host:8o", std::nullopt},
+      {"host:+80", std::nullopt},
+      {"host:080x", std::nullopt},
+      {"host:99999999999", std::nullopt},
+  };
+  for (const auto& [text, expected] : cases) {
+    SCOPED_TRACE(text);
+    EXPECT_EQ(ParseListenAddress(text), expected);
   }
 }
 
@@ -286,13 +324,17 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
   };
   const EncodeCase cases[] = {
       {300, EngineTimeoutAction::kResign, "",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games")"},
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
+       R"("watch_address":"","password_file":"")"},
       {45, EngineTimeoutAction::kResign, R"(,"move_deadline_cap":45)",
-       R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games")"},
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
+       R"("watch_address":"","password_file":"")"},
       {300, EngineTimeoutAction::kCount, R"(,"on_engine_timeout":"count")",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games")"},
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
+       R"("watch_address":"","password_file":"")"},
       {45, EngineTimeoutAction::kCount, R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
-       R"(,"move_deadline_cap":45,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games")"},
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
+       R"("watch_address":"","password_file":"")"},
   };
   const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
   for (const EncodeCase& row : cases) {
@@ -358,6 +400,19 @@ TEST_F(ConfigFileTest, CreateFileTextInAMissingFolderFailsWithoutLeftovers) {
   ASSERT_FALSE(created.ok());
   EXPECT_EQ(created.error().text, "open absent/record.txt: No such file or directory");
   EXPECT_TRUE(dir_.Entries().empty());
+}
+
+// Keys that came later are written only when set, so a file without them stays as it was.
+TEST_F(ConfigFileTest, AddressAndPasswordFileAreWrittenOnlyWhenSet) {
+  Config config;
+  config.WatchAddress = "0.0.0.0:9101";
+  config.PasswordFile = "/run/secrets/bot";
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"),
+            std::string(kDefaultFile, sizeof kDefaultFile - 2) +
+                R"(,"watch_address":"0.0.0.0:9101","password_file":"/run/secrets/bot"})");
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot(), config);
 }
 
 // The drain limit came later: at its default the file stays as it was before.

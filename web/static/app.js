@@ -181,4 +181,5 @@ field("test-engine").addEventListener("click", testEngine);
 // An edited input is checked again at the next save; until then it is no longer marked.
 form.addEventListener("input", (event) => event.target.setCustomValidity(""));
 form.addEventListener("submit", saveSettings);
-loadSettings();
+// The read-only pages serve no settings.
+if (document.body.dataset.pages !== "watch") loadSettings();

@@ -270,6 +270,18 @@ async function poll(round) {
   if (liveShown && round === pollRound) pollTimer = setTimeout(() => poll(round), pollInterval);
 }
 
+// The read-only pages (a bot's own address) have no configuration: the live view stands alone.
+function showLiveAlone() {
+  byId("view-tabs").hidden = true;
+  byId("page-title").textContent = "Orvex 实况 · Live";
+  document.title = "Orvex 实况 · Live";
+  showView(true);
+}
+
 byId("config-tab").addEventListener("click", () => showView(false));
 byId("live-tab").addEventListener("click", () => showView(true));
-showView(location.hash === "#live");
+if (document.body.dataset.pages === "watch") {
+  showLiveAlone();
+} else {
+  showView(location.hash === "#live");
+}

@@ -83,8 +83,28 @@ struct Config {
   /// a negative value waits for ever. Optional in the file: written only when not the default.
   int64_t DrainLimit = kDefaultDrainLimitMinutes;
 
+  /// Where the read-only pages (live page, status, metrics, saved games) listen, "host:port", even
+  /// when the web centre is off; empty: they are served by the web centre alone. Optional.
+  std::string WatchAddress;
+
+  /// A file holding the account's password, for a config.json that holds no secret; empty: none.
+  /// Optional.
+  std::string PasswordFile;
+
   bool operator==(const Config&) const = default;
 };
+
+/// An address to listen on.
+struct ListenAddress {
+  std::string host;  ///< a name or an IP address; an IPv6 address without its brackets
+  int port = 0;      ///< 1 to 65535
+
+  bool operator==(const ListenAddress&) const = default;
+};
+
+/// Reads "host:port" ("[v6 address]:port" for IPv6); none unless both parts are there and the
+/// port is a decimal number from 1 to 65535.
+std::optional<ListenAddress> ParseListenAddress(std::string_view text);
 
 /// Reads and decodes `path` (./config.json when empty).
 utils::Result<Config> ReadConfig(const std::string& path);

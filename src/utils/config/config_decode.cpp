@@ -165,6 +165,18 @@ Decoder TimeoutAction(EngineTimeoutAction& target) {
   };
 }
 
+Decoder Address(std::string& target) {
+  return [&target](const OrderedJson& value, const std::string& where) -> Status {
+    std::string address = target;
+    if (Status decoded = Text(address)(value, where); !decoded.ok()) return decoded;
+    if (!address.empty() && !ParseListenAddress(address)) {
+      return ValueError(value, where, "\"host:port\" with a port from 1 to 65535");
+    }
+    target = address;
+    return {};
+  };
+}
+
 Decoder UserRecord(User& user, NullRecord null_record) {
   return [&user, null_record](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null() && null_record == NullRecord::kIsError) return NullRecordError(where);
@@ -207,6 +219,8 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"on_engine_timeout", TimeoutAction(config.OnEngineTimeout)},
       {"games_dir", Text(config.GamesDir)},
       {"drain_limit", Integer(config.DrainLimit)},
+      {"watch_address", Address(config.WatchAddress)},
+      {"password_file", Text(config.PasswordFile)},
   };
   return DecodeObject(*parsed, "", fields);
 }

@@ -45,6 +45,12 @@ OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
   }
   if (always || config.DrainLimit != defaults.DrainLimit) record["drain_limit"] = config.DrainLimit;
   if (always || config.GamesDir != defaults.GamesDir) record["games_dir"] = config.GamesDir;
+  if (always || config.WatchAddress != defaults.WatchAddress) {
+    record["watch_address"] = config.WatchAddress;
+  }
+  if (always || config.PasswordFile != defaults.PasswordFile) {
+    record["password_file"] = config.PasswordFile;
+  }
   return record;
 }
 
