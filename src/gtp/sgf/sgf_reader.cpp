@@ -42,7 +42,6 @@ class Reader {
 
   Kifu Read() {
     Kifu kifu;
-    kifu.SgfStr = std::string(text_);
     Node* node = nullptr;
     std::vector<Node*> stack;
     for (size_t pos = text_.find_first_of("();"); pos != std::string_view::npos;
@@ -59,6 +58,9 @@ class Reader {
         pos = ReadNode(pos, kifu, *node);
       }
     }
+    // Copied last: a large block asked for while the small blocks of a freed record still wait
+    // in the allocator's fast lists makes it merge them all first.
+    kifu.SgfStr = std::string(text_);
     return kifu;
   }
 
