@@ -1,15 +1,23 @@
-// Times the record's two hot paths beside the straightforward form of the same rules:
-// (a) reading a 300-move 19x19 game and replaying it to the end, (b) recording whole random games
-// move by move. Prints the speed-up of each pair after the table.
+// Times the record's hot paths beside other forms of the same rules, in one run:
+// (a) reading SGF, alone and followed by replaying the game to its end, with the program's
+// hand-written reader and with the reader by regular expressions it replaced, on a 300-move
+// 19x19 game and on the records of tests/fixtures/sgf; (b) reading and replaying the 300-move
+// game with the straightforward form of the record; (c) recording whole random games move by
+// move, here and in the straightforward form. The readers' timings are medians of repeated runs.
+// Prints each pair's times and speed-up after the table.
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <random>
 
 #include "gtp/sgf/sgf_reader.h"
+#include "pattern_sgf_reader.h"
 #include "straightforward_record.h"
 
 namespace orvex::bench {
@@ -75,11 +83,57 @@ const std::vector<std::vector<Stone>>& RandomGames() {
   return games;
 }
 
-void BM_ParseAndLast(benchmark::State& state) {
+// The records of tests/fixtures/sgf, in name order.
+const std::vector<std::string>& Corpus() {
+  static const std::vector<std::string> texts = [] {
+    std::vector<std::filesystem::path> files;
+    for (const auto& entry : std::filesystem::directory_iterator(ORVEX_SGF_FIXTURES)) {
+      files.push_back(entry.path());
+    }
+    std::ranges::sort(files);
+    std::vector<std::string> list;
+    for (const auto& file : files) {
+      std::ifstream in(file, std::ios::binary);
+      list.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return list;
+  }();
+  return texts;
+}
+
+using Reader = Kifu (*)(std::string_view);
+
+void BM_Parse(benchmark::State& state, Reader read) {
   const std::string& text = Game300();
   for (auto _ : state) {
-    Kifu kifu = sgf::ParseSgf(text);
+    Kifu kifu = read(text);
+    benchmark::DoNotOptimize(kifu.Root.get());
+  }
+}
+
+void BM_ParseAndLast(benchmark::State& state, Reader read) {
+  const std::string& text = Game300();
+  for (auto _ : state) {
+    Kifu kifu = read(text);
     benchmark::DoNotOptimize(kifu.Last());
+  }
+}
+
+void BM_ParseCorpus(benchmark::State& state, Reader read) {
+  for (auto _ : state) {
+    for (const std::string& text : Corpus()) {
+      Kifu kifu = read(text);
+      benchmark::DoNotOptimize(kifu.Root.get());
+    }
+  }
+}
+
+void BM_ParseCorpusAndLast(benchmark::State& state, Reader read) {
+  for (auto _ : state) {
+    for (const std::string& text : Corpus()) {
+      Kifu kifu = read(text);
+      benchmark::DoNotOptimize(kifu.Last());
+    }
   }
 }
 
@@ -129,31 +183,67 @@ void BM_KifuPlay_Straightforward(benchmark::State& state) {
       });
 }
 
-BENCHMARK(BM_ParseAndLast)->Unit(benchmark::kMicrosecond);
+// Each reader benchmark is repeated and reported by its mean, median and spread.
+#define ORVEX_READER_BENCHMARK(function)                                 \
+  BENCHMARK_CAPTURE(function, hand_written, sgf::ParseSgf)               \
+      ->Unit(benchmark::kMicrosecond)                                    \
+      ->Repetitions(10)                                                  \
+      ->ReportAggregatesOnly(true);                                      \
+  BENCHMARK_CAPTURE(function, patterns, sgf::oracle::ParseSgfByPatterns) \
+      ->Unit(benchmark::kMicrosecond)                                    \
+      ->Repetitions(10)                                                  \
+      ->ReportAggregatesOnly(true)
+
+ORVEX_READER_BENCHMARK(BM_Parse);
+ORVEX_READER_BENCHMARK(BM_ParseAndLast);
+ORVEX_READER_BENCHMARK(BM_ParseCorpus);
+ORVEX_READER_BENCHMARK(BM_ParseCorpusAndLast);
 BENCHMARK(BM_ParseAndLast_Straightforward)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_KifuPlay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_KifuPlay_Straightforward)->Unit(benchmark::kMillisecond);
 
 // Keeps the CPU time per iteration of every run (the machine is shared, so wall time includes
-// other programs) so that each pair's ratio can be printed at the end.
+// other programs) so that each pair's times and ratio can be printed at the end.
 class RatioReporter : public benchmark::ConsoleReporter {
  public:
   void ReportRuns(const std::vector<Run>& runs) override {
-    for (const Run& run : runs) seconds_[run.benchmark_name()] = run.GetAdjustedCPUTime();
+    for (const Run& run : runs) {
+      seconds_[WithoutRepetitions(run.benchmark_name())] =
+          run.GetAdjustedCPUTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+    }
     ConsoleReporter::ReportRuns(runs);
   }
 
   void PrintRatios() const {
-    for (const char* name : {"BM_ParseAndLast", "BM_KifuPlay"}) {
-      auto ours = seconds_.find(name);
-      auto plain = seconds_.find(std::string(name) + "_Straightforward");
-      if (ours == seconds_.end() || plain == seconds_.end()) continue;
-      std::printf("%s: %.1fx faster than the straightforward form\n", name,
-                  plain->second / ours->second);
+    std::printf("\nmedian CPU time, hand-written reader beside the reader by patterns:\n");
+    for (const char* name :
+         {"BM_Parse", "BM_ParseAndLast", "BM_ParseCorpus", "BM_ParseCorpusAndLast"}) {
+      PrintPair(std::string(name) + "/hand_written_median", std::string(name) + "/patterns_median",
+                "the reader by patterns");
     }
+    PrintPair("BM_ParseAndLast/hand_written_median", "BM_ParseAndLast_Straightforward",
+              "the straightforward form");
+    PrintPair("BM_KifuPlay", "BM_KifuPlay_Straightforward", "the straightforward form");
   }
 
  private:
+  // "BM_Parse/patterns/repeats:10_median" as "BM_Parse/patterns_median".
+  static std::string WithoutRepetitions(std::string name) {
+    const size_t repeats = name.find("/repeats:");
+    if (repeats == std::string::npos) return name;
+    const size_t end = name.find_first_not_of("0123456789", repeats + 9);
+    return name.erase(repeats, (end == std::string::npos ? name.size() : end) - repeats);
+  }
+
+  void PrintPair(const std::string& ours, const std::string& other, const char* other_name) const {
+    auto ours_seconds = seconds_.find(ours);
+    auto other_seconds = seconds_.find(other);
+    if (ours_seconds == seconds_.end() || other_seconds == seconds_.end()) return;
+    std::printf("%-40s %10.2f us, %s %10.2f us: %.1fx faster\n", ours.c_str(),
+                ours_seconds->second * 1e6, other_name, other_seconds->second * 1e6,
+                other_seconds->second / ours_seconds->second);
+  }
+
   std::map<std::string, double> seconds_;
 };
 
@@ -164,8 +254,9 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   std::printf(
-      "300-move game: %zu bytes of SGF; random games: %zu moves in %zu games\n",
-      orvex::bench::Game300().size(),
+      "300-move game: %zu bytes of SGF; corpus: %zu records; random games: %zu moves in %zu "
+      "games\n",
+      orvex::bench::Game300().size(), orvex::bench::Corpus().size(),
       [] {
         size_t moves = 0;
         for (const auto& game : orvex::bench::RandomGames()) moves += game.size();

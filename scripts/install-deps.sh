@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 debian_packages=(
   g++ cmake ninja-build make pkg-config clang-format
   libboost1.81-dev libcurl4-openssl-dev libcpp-httplib-dev nlohmann-json3-dev
-  libre2-dev libssl-dev libutf8proc-dev libfmt-dev libsystemd-dev
+  libssl-dev libutf8proc-dev libfmt-dev libsystemd-dev
+  # the reference SGF reader of the tests and the benchmark
+  libre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
   gnugo nodejs chromium fonts-wqy-microhei
   # systemd-analyze and man check the unit; CPack reads the package's dependencies with dpkg-dev

@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -31,14 +33,50 @@ Scientific ShortestScientific(double value) {
   return {text.substr(0, e), std::atoi(text.c_str() + e + 1)};
 }
 
+// The shortest digits written out in plain notation: the integer part padded with zeros, or
+// zeros after the point before the digits. (to_chars in fixed form writes the double's exact
+// integer value from 2^53 on, which has more digits than needed: 1e23 would be
+// 99999999999999991611392.)
+std::string PlainText(const Scientific& s) {
+  const bool negative = s.mantissa.front() == '-';
+  std::string digits;
+  for (char c : s.mantissa) {
+    if (c >= '0' && c <= '9') digits += c;
+  }
+  std::string text = negative ? "-" : "";
+  if (s.exponent < 0) return text + "0." + std::string(-s.exponent - 1, '0') + digits;
+  const size_t integer_digits = static_cast<size_t>(s.exponent) + 1;
+  if (digits.size() <= integer_digits)
+    return text + digits + std::string(integer_digits - digits.size(), '0');
+  return text + digits.substr(0, integer_digits) + "." + digits.substr(integer_digits);
+}
+
 std::string ExponentText(const Scientific& s, int min_digits) {
   return fmt::format("{}e{}{:0{}}", s.mantissa, s.exponent < 0 ? '-' : '+', std::abs(s.exponent),
                      min_digits);
 }
 
+size_t DigitsAt(std::string_view text, size_t pos) {
+  size_t end = pos;
+  while (end < text.size() && text[end] >= '0' && text[end] <= '9') ++end;
+  return end - pos;
+}
+
+bool IsFloatWord(std::string_view text) {
+  auto lower_equals = [text](std::string_view word) {
+    return std::ranges::equal(text, word, [](char a, char b) {
+      return std::tolower(static_cast<unsigned char>(a)) == b;
+    });
+  };
+  return lower_equals("inf") || lower_equals("infinity") || lower_equals("nan");
+}
+
 }  // namespace
 
-std::string ShortestPlain(double value) { return ToChars(value, std::chars_format::fixed); }
+std::string ShortestPlain(double value) {
+  if (!std::isfinite(value)) return ToChars(value, std::chars_format::fixed);
+  return PlainText(ShortestScientific(value));
+}
 
 std::string ShortestJson(double value) {
   double magnitude = std::fabs(value);
@@ -80,10 +118,31 @@ int64_t ParseIntText(std::string_view text) {
   return static_cast<int64_t>(magnitude);
 }
 
+bool IsDecimalFloatText(std::string_view text) {
+  if (!text.empty() && (text[0] == '+' || text[0] == '-')) text.remove_prefix(1);
+  if (IsFloatWord(text)) return true;
+  const size_t integer_digits = DigitsAt(text, 0);
+  size_t pos = integer_digits;
+  size_t fraction_digits = 0;
+  if (pos < text.size() && text[pos] == '.') {
+    fraction_digits = DigitsAt(text, pos + 1);
+    pos += 1 + fraction_digits;
+  }
+  if (integer_digits + fraction_digits == 0) return false;
+  if (pos < text.size() && (text[pos] == 'e' || text[pos] == 'E')) {
+    ++pos;
+    if (pos < text.size() && (text[pos] == '+' || text[pos] == '-')) ++pos;
+    const size_t exponent_digits = DigitsAt(text, pos);
+    if (exponent_digits == 0) return false;
+    pos += exponent_digits;
+  }
+  return pos == text.size();
+}
+
 double ParseFloatText(std::string_view text) {
-  // strtod also skips leading white space and reads "nan(...)"; neither is a number here.
-  if (text.empty() || std::isspace(static_cast<unsigned char>(text[0]))) return 0;
-  if (text.find('(') != std::string_view::npos) return 0;
+  // strtod reads more than decimal text (hexadecimal, leading white space, "nan(...)"): only
+  // text that passed the check reaches it.
+  if (!IsDecimalFloatText(text)) return 0;
   std::string owned(text);
   char* end = nullptr;
   errno = 0;

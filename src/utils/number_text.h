@@ -24,8 +24,13 @@ std::string ShortestGeneral(double value);
 /// beyond the 64-bit range gives the nearest limit.
 int64_t ParseIntText(std::string_view text);
 
-/// A floating-point number (decimal with optional fraction and exponent, or the words for
-/// infinity and not-a-number); unreadable text gives 0, too large a number an infinity.
+/// Whether `text` is a decimal floating-point number and nothing else: an optional sign, then
+/// digits with an optional fraction (at least one digit in all) and an optional exponent, or one
+/// of the words inf, infinity and nan in any letter case. Hexadecimal text is not.
+bool IsDecimalFloatText(std::string_view text);
+
+/// A floating-point number as IsDecimalFloatText accepts it; unreadable text gives 0, too large a
+/// number an infinity of its sign.
 double ParseFloatText(std::string_view text);
 
 }  // namespace orvex::utils

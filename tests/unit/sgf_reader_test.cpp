@@ -5,12 +5,22 @@
 #include <fstream>
 #include <sstream>
 
+#include "pattern_sgf_reader.h"
+#include "record_difference.h"
 #include "sgf_test_support.h"
 
 namespace orvex::sgf {
 namespace {
 
 using testing::Describe;
+
+// The program's reader and the reader by regular expressions it replaced: every case of the
+// table below holds for both.
+struct Reader {
+  std::string name;
+  Kifu (*read)(std::string_view);
+};
+const Reader kReaders[] = {{"hand-written", ParseSgf}, {"patterns", oracle::ParseSgfByPatterns}};
 
 struct ReadCase {
   std::string name;
@@ -67,19 +77,65 @@ TEST(SgfReader, ReadsMovesSetupAndGameSettings) {
        2, "-[B2,2[W3,3]]"},
       {"negative and fractional komi", "(;KM[-0.5]HA[+3])", 19, -0.5f, 3, 0, "-"},
       {"komi out of range", "(;KM[1e99])", 19, 7.5f, 0, 0, "-"},
+      {"hexadecimal komi", "(;KM[0x10])", 19, 7.5f, 0, 0, "-"},
+      {"the first value of each property counts", "(;SZ[9]SZ[13]KM[5]KM[6]HA[1][2])", 13, 6.0f, 1,
+       0, "-"},
   };
-  for (const ReadCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    Kifu kifu = ParseSgf(c.text);
-    EXPECT_EQ(kifu.Size, c.size);
-    EXPECT_EQ(kifu.Komi, c.komi);
-    EXPECT_EQ(kifu.Handicap, c.handicap);
-    EXPECT_EQ(kifu.NodeCount, c.node_count);
-    EXPECT_EQ(Describe(*kifu.Root), c.tree);
-    EXPECT_TRUE(ParentsPointUp(*kifu.Root));
-    EXPECT_EQ(kifu.SgfStr, c.text);
-    EXPECT_EQ(kifu.CurColor, B);
-    EXPECT_EQ(kifu.CurNode, nullptr);
+  for (const Reader& reader : kReaders) {
+    for (const ReadCase& c : cases) {
+      SCOPED_TRACE(reader.name + ": " + c.name);
+      Kifu kifu = reader.read(c.text);
+      EXPECT_EQ(kifu.Size, c.size);
+      EXPECT_EQ(kifu.Komi, c.komi);
+      EXPECT_EQ(kifu.Handicap, c.handicap);
+      EXPECT_EQ(kifu.NodeCount, c.node_count);
+      EXPECT_EQ(Describe(*kifu.Root), c.tree);
+      EXPECT_TRUE(ParentsPointUp(*kifu.Root));
+      EXPECT_EQ(kifu.SgfStr, c.text);
+      EXPECT_EQ(kifu.CurColor, B);
+      EXPECT_EQ(kifu.CurNode, nullptr);
+    }
+  }
+}
+
+// Where values end and what they keep: the corners of the grammar, each checked by its tree and,
+// field for field, against the reader by regular expressions.
+TEST(SgfReader, ValuesEndWhereThePatternsEndThem) {
+  using namespace std::string_literals;
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      // "[]" closes at once; the stray "]" after it ends the node.
+      {"(;B[]]W[cc])", "B-1,-1"},
+      {"(;B[]W[cc])", "W2,2"},
+      // A "]" after a backslash does not close, even after an escaped backslash.
+      {R"sgf((;C[\\]B[cc]))sgf", "-"},
+      {R"sgf((;C[\]]B[cc]))sgf", "B2,2"},
+      {R"sgf((;B[aa]C[x\];W[bb]))sgf", "B0,0"},
+      {"(;C[a]]B[cc])", "-"},
+      // Backslash-bang-backslash goes in one left-to-right pass: "a!\b", then "cc".
+      {R"sgf((;B[a\!\!\b]))sgf", "B0,-64"},
+      {R"sgf((;B[\!\\!\cc]))sgf", "B2,2"},
+      {"(;AB[aa][bb]\n[cc])", "-{B0,0 B1,1}"},
+      {"(;AB\t[aa]  AW [bb];W[cc])", "-{B0,0 W1,1}[W2,2]"},
+      // A value runs on to the next "]" however far; one that never closes ends the node.
+      {"(;B[aa]C[runs on;W[bb];B[cc]", "B0,0[B2,2]"},
+      {"(;B[aa]C[never closes;W[bb", "B0,0[-]"},
+      {"(;C[a)b];B[cc])", "-[B2,2]"},
+      {"(;B[cc]C[(;W[dd])])", "B2,2"},
+      {"(;B[aa]c[x];W[bb])", "B0,0[W1,1]"},
+      {"(;B[aa]B C[x];W[bb])", "B0,0[W1,1]"},
+      {"(;B[aa]\x01W[bb])", "B0,0"},
+      {"(;B[(];W[)])", "-[-]"},
+      {"(;C[\x80\xff\x00]W[bb])"s, "W1,1"},
+      // After the outermost ")" the next node text is the root again.
+      {"(;B[aa](;W[bb]))(;W[cc])", "W2,2[W1,1]"},
+      {"((;B[aa]))))(;W[bb])", "W1,1"},
+      {"(;B[aa];;W[bb])", "B0,0[-[W1,1]]"},
+  };
+  for (const auto& [text, tree] : cases) {
+    SCOPED_TRACE(text);
+    Kifu kifu = ParseSgf(text);
+    EXPECT_EQ(Describe(*kifu.Root), tree);
+    EXPECT_EQ(oracle::RecordDifference(kifu, oracle::ParseSgfByPatterns(text)), "");
   }
 }
 
@@ -88,8 +144,27 @@ TEST(SgfReader, ReadsMovesSetupAndGameSettings) {
 TEST(SgfReader, AnUnclosedValueIsReadInLinearTime) {
   std::string text = "(;B[cc]C[";
   for (int i = 0; i < 100000; ++i) text += " \t";
-  Kifu kifu = ParseSgf(text + ")");
-  EXPECT_EQ(Describe(*kifu.Root), "B2,2");
+  for (const Reader& reader : kReaders) {
+    SCOPED_TRACE(reader.name);
+    Kifu kifu = reader.read(text + ")");
+    EXPECT_EQ(Describe(*kifu.Root), "B2,2");
+  }
+}
+
+// Each node of this text opens a value that never closes; a reader that looks for the end of
+// each anew takes quadratic time.
+TEST(SgfReader, ManyUnclosedValuesAreReadInLinearTime) {
+  std::string text = "(;B[cc]";
+  for (int i = 0; i < 200000; ++i) text += ";C[";
+  Kifu kifu = ParseSgf(text);
+  EXPECT_EQ(kifu.NodeCount, 1);
+  EXPECT_EQ(kifu.Root->C, B);
+  int depth = 0;
+  for (const Node* node = kifu.Root.get(); !node->Childrens.empty();
+       node = node->Childrens.front().get()) {
+    ++depth;
+  }
+  EXPECT_EQ(depth, 200000);
 }
 
 std::string ReadFixture(const std::string& name) {
@@ -139,6 +214,7 @@ TEST(SgfReader, RealWorldRecordsLoseNoMove) {
     std::string text = ReadFixture(c.file);
     ASSERT_FALSE(text.empty());
     Kifu kifu = ParseSgf(text);
+    EXPECT_EQ(oracle::RecordDifference(kifu, oracle::ParseSgfByPatterns(text)), "");
     EXPECT_EQ(kifu.Size, c.size);
     EXPECT_EQ(kifu.Komi, c.komi);
     EXPECT_EQ(kifu.Handicap, c.handicap);

@@ -1,174 +1,129 @@
 #include "gtp/sgf/sgf_reader.h"
 
-#include <re2/re2.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstdlib>
-#include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
-#include "gtp/sgf/decimal.h"
+#include "gtp/sgf/sgf_properties.h"
 
 namespace orvex::sgf {
 
 namespace {
 
-// The grammar, compiled once. Latin-1 mode makes every byte one character, so an invalid UTF-8
-// byte inside a value cannot stop a match (in UTF-8 mode the node would silently end there).
-// A piece: "(", ")" or a node text (";" and its properties).
-LazyRE2 reg_seq = {R"re(\(|\)|(;(\s*[A-Z]+\s*((\[\])|(\[(.|\s)*?([^\\]\])))+)*))re", RE2::Latin1};
-// One property: identifier and bracketed values.
-LazyRE2 reg_node = {R"re([A-Z]+\s*((\[\])|(\[(.|\s)*?([^\\]\])))+)re", RE2::Latin1};
-LazyRE2 reg_indent = {R"re([A-Z]+)re", RE2::Latin1};
-// One bracketed value; it ends at the first "]" not preceded by a backslash.
-LazyRE2 reg_props = {R"re((\[\])|(\[(.|\s)*?([^\\]\])))re", RE2::Latin1};
-// Backslash, exclamation mark, backslash: removed from every value.
-LazyRE2 reg_re = {R"re(\\!\\)re", RE2::Latin1};
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
-// The leftmost match of `pattern` at or after `pos`, and `pos` moved past it. Every match of these
-// patterns begins with one of `first_bytes`, so the search jumps to the next such byte and tries a
-// match anchored there, which RE2 finds with one forward pass; when none starts there, an
-// ordinary search from the next byte on finds the leftmost match, as a plain scan would.
-std::optional<std::string_view> NextMatch(const RE2& pattern, std::string_view text,
-                                          std::string_view first_bytes, size_t& pos) {
-  pos = text.find_first_of(first_bytes, pos);
-  if (pos == std::string_view::npos) return std::nullopt;
-  const re2::StringPiece whole(text.data(), text.size());
-  re2::StringPiece match;
-  if (!pattern.Match(whole, pos, whole.size(), RE2::ANCHOR_START, &match, 1) &&
-      !pattern.Match(whole, pos + 1, whole.size(), RE2::UNANCHORED, &match, 1)) {
-    pos = std::string_view::npos;
-    return std::nullopt;
+// Every backslash-bang-backslash taken out of a value, scanning left to right and never looking
+// again at what a removal joins; `storage` holds the text only when something had to go.
+std::string_view WithoutBangs(std::string_view value, std::string& storage) {
+  constexpr std::string_view kBang = "\\!\\";
+  size_t found = value.find(kBang);
+  if (found == std::string_view::npos) return value;
+  storage.clear();
+  size_t from = 0;
+  for (; found != std::string_view::npos; found = value.find(kBang, from)) {
+    storage.append(value, from, found - from);
+    from = found + kBang.size();
   }
-  pos = static_cast<size_t>(match.data() - text.data()) + match.size();
-  return std::string_view(match.data(), match.size());
-}
-
-// Calls `on_match` with each successive non-overlapping match, left to right.
-template <typename OnMatch>
-void ForEachMatch(const RE2& pattern, std::string_view text, std::string_view first_bytes,
-                  OnMatch on_match) {
-  size_t pos = 0;
-  while (std::optional<std::string_view> match = NextMatch(pattern, text, first_bytes, pos)) {
-    on_match(*match);
-  }
-}
-
-constexpr std::string_view kCapitals = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
-
-// A value without its brackets and without any backslash-bang-backslash; `storage` holds the
-// text only when something had to be removed.
-std::string_view ValueText(std::string_view bracketed, std::string& storage) {
-  std::string_view value = bracketed.substr(1, bracketed.size() - 2);
-  if (value.find("\\!\\") == std::string_view::npos) return value;
-  storage.assign(value);
-  RE2::GlobalReplace(&storage, *reg_re, "");
+  storage.append(value, from);
   return storage;
 }
 
-// A point value: empty, or "tt" on boards up to 19, is a pass; otherwise its first two letters.
-// A value of one letter names no point.
-std::optional<Stone> ReadPoint(std::string_view value, int32_t size, int32_t colour) {
-  if (value.empty() || (size <= 19 && value == "tt")) return Stone{-1, -1, colour};
-  if (value.size() < 2) return std::nullopt;
-  return Stone{ToNum(value, 0), ToNum(value, 1), colour};
-}
+// Cuts the text in one pass, left to right, into pieces: "(", ")" and node texts. A node text is
+// ";" and every property that follows it in full; a property is an identifier of capitals with
+// optional white space around it, then one or more bracketed values written back to back. A node
+// text ends before the first thing that is not such a property (a lowercase letter in an
+// identifier, a value that never closes, any other character); the text from there to the next
+// "(", ")" or ";" is skipped. Every byte is one character (Latin-1), so invalid UTF-8 in a value
+// is read like any other byte.
+class Reader {
+ public:
+  explicit Reader(std::string_view text) : text_(text) {}
 
-// The readers of the move and setup properties: each value adds a setup stone or sets the move;
-// false when the value names no point.
-bool abaw(const Kifu& kifu, Node& node, std::string_view value, std::string_view ident) {
-  std::optional<Stone> stone = ReadPoint(value, kifu.Size, ident == "AB" ? B : W);
-  if (stone) node.AddSetup(*stone);
-  return stone.has_value();
-}
-
-bool bw(const Kifu& kifu, Node& node, std::string_view value, std::string_view ident) {
-  std::optional<Stone> move = ReadPoint(value, kifu.Size, ident == "B" ? B : W);
-  if (!move) return false;
-  node.X = move->X;
-  node.Y = move->Y;
-  node.C = move->C;
-  return true;
-}
-
-// The largest board SGF can name (points are letters a-z and A-Z).
-constexpr int64_t kMaxSize = 52;
-
-int32_t ReadSize(std::string_view value) {
-  std::optional<int64_t> size = ParseDecimal(value, 1, kMaxSize);
-  return size ? static_cast<int32_t>(*size) : 19;
-}
-
-int64_t ReadHandicap(std::string_view value) {
-  return ParseDecimal(value, std::numeric_limits<int64_t>::min(),
-                      std::numeric_limits<int64_t>::max())
-      .value_or(0);
-}
-
-float ReadKomi(std::string_view value) {
-  // strtof also skips leading white space and reads "nan(...)"; neither is a number here.
-  if (value.empty() || std::isspace(static_cast<unsigned char>(value[0])) ||
-      value.find('(') != std::string_view::npos) {
-    return 7.5f;
+  Kifu Read() {
+    Kifu kifu;
+    Node* node = nullptr;
+    std::vector<Node*> stack;
+    for (size_t pos = text_.find_first_of("();"); pos != std::string_view::npos;
+         pos = text_.find_first_of("();", pos)) {
+      const char piece = text_[pos++];
+      if (piece == '(') {
+        stack.push_back(node);
+      } else if (piece == ')') {
+        if (stack.empty()) continue;
+        node = stack.back();
+        if (stack.size() > 1) stack.pop_back();
+      } else {
+        node = node == nullptr ? kifu.Root.get() : node->AppendChild();
+        pos = ReadNode(pos, kifu, *node);
+      }
+    }
+    // Copied last: a large block asked for while the small blocks of a freed record still wait
+    // in the allocator's fast lists makes it merge them all first.
+    kifu.SgfStr = std::string(text_);
+    return kifu;
   }
-  std::string owned(value);
-  char* end = nullptr;
-  errno = 0;
-  float komi = std::strtof(owned.c_str(), &end);
-  if (end != owned.c_str() + owned.size()) return 7.5f;
-  if (errno == ERANGE && std::isinf(komi)) return 7.5f;
-  return komi;
-}
 
-// One value of the property `ident`; only the first value of SZ, KM and HA counts.
-void ReadValue(Kifu& kifu, Node& node, std::string_view ident, std::string_view value, bool first) {
-  if (ident == "B" || ident == "W") {
-    if (bw(kifu, node, value, ident)) ++kifu.NodeCount;
-  } else if (ident == "AB" || ident == "AW") {
-    if (abaw(kifu, node, value, ident)) ++kifu.NodeCount;
-  } else if (first && ident == "SZ") {
-    kifu.Size = ReadSize(value);
-  } else if (first && ident == "KM") {
-    kifu.Komi = ReadKomi(value);
-  } else if (first && ident == "HA") {
-    kifu.Handicap = ReadHandicap(value);
+ private:
+  // Reads the properties from `pos` (just past ";") into `node`; returns where the last one ends.
+  size_t ReadNode(size_t pos, Kifu& kifu, Node& node) {
+    for (;;) {
+      const size_t ident_begin = SkipWhile(pos, IsSpace);
+      const size_t ident_end = SkipWhile(ident_begin, IsCapital);
+      if (ident_end == ident_begin) return pos;
+      const std::string_view ident = text_.substr(ident_begin, ident_end - ident_begin);
+      const size_t open = SkipWhile(ident_end, IsSpace);
+      const size_t end = ReadValues(open, [&](std::string_view value, bool first) {
+        ReadPropertyValue(kifu, node, ident, value, first);
+      });
+      if (end == open) return pos;
+      pos = end;
+    }
   }
-}
 
-void ReadProperty(Kifu& kifu, Node& node, std::string_view prop) {
-  size_t start = 0;
-  const std::string_view ident = NextMatch(*reg_indent, prop, kCapitals, start).value_or("");
-  bool first = true;
-  std::string storage;
-  ForEachMatch(*reg_props, prop, "[", [&](std::string_view bracketed) {
-    ReadValue(kifu, node, ident, ValueText(bracketed, storage), first);
-    first = false;
-  });
-}
+  // Hands each bracketed value written back to back from `open` to `on_value` (with whether it
+  // is the property's first); returns where the last one ends, or `open` when none is there.
+  template <typename OnValue>
+  size_t ReadValues(size_t open, OnValue on_value) {
+    std::string storage;
+    bool first = true;
+    while (open < text_.size() && text_[open] == '[') {
+      std::optional<size_t> end = ValueEnd(open);
+      if (!end) break;
+      on_value(WithoutBangs(text_.substr(open + 1, *end - open - 2), storage), first);
+      first = false;
+      open = *end;
+    }
+    return open;
+  }
+
+  // One past the "]" of the value opening at `open`: "[]" closes at once, any other value at the
+  // first "]" at least two bytes on whose previous byte is not a backslash. nullopt when it
+  // never closes.
+  std::optional<size_t> ValueEnd(size_t open) {
+    if (open + 1 < text_.size() && text_[open + 1] == ']') return open + 2;
+    // Once a search has failed, no value opening later can close: a text of many unclosed
+    // values is still read in linear time.
+    if (open + 2 >= never_closes_from_) return std::nullopt;
+    for (size_t close = text_.find(']', open + 2); close != std::string_view::npos;
+         close = text_.find(']', close + 1)) {
+      if (text_[close - 1] != '\\') return close + 1;
+    }
+    never_closes_from_ = open + 2;
+    return std::nullopt;
+  }
+
+  size_t SkipWhile(size_t pos, bool (*wanted)(char)) const {
+    while (pos < text_.size() && wanted(text_[pos])) ++pos;
+    return pos;
+  }
+
+  std::string_view text_;
+  size_t never_closes_from_ = std::string_view::npos;
+};
 
 }  // namespace
 
-Kifu ParseSgf(std::string_view text) {
-  Kifu kifu;
-  kifu.SgfStr = std::string(text);
-  Node* node = nullptr;
-  std::vector<Node*> stack;
-  ForEachMatch(*reg_seq, text, "();", [&](std::string_view piece) {
-    if (piece == "(") {
-      stack.push_back(node);
-    } else if (piece == ")") {
-      if (stack.empty()) return;
-      node = stack.back();
-      if (stack.size() > 1) stack.pop_back();
-    } else {
-      node = node == nullptr ? kifu.Root.get() : node->AppendChild();
-      ForEachMatch(*reg_node, piece, kCapitals,
-                   [&](std::string_view prop) { ReadProperty(kifu, *node, prop); });
-    }
-  });
-  return kifu;
-}
+Kifu ParseSgf(std::string_view text) { return Reader(text).Read(); }
 
 }  // namespace orvex::sgf
