@@ -1,6 +1,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -57,18 +58,25 @@ void ReloadConfig(config::ConfigStore& config, const service::Notifier& notifier
   notifier.Ready();
 }
 
-// Turns the stop and reload signals into the play client's drain, stop and the reload.
+// Turns the stop and reload signals into the play client's drain, stop and the reload; both
+// stops also end the retries of a start-up login that the service keeps failing.
 std::unique_ptr<service::SignalWatcher> WatchSignals(config::ConfigStore& config,
                                                      const service::Notifier& notifier,
-                                                     rtgame::Game& game) {
+                                                     rtgame::Game& game,
+                                                     std::stop_source& login_retries) {
   service::SignalActions actions{
       .drain =
-          [&notifier, &game] {
+          [&notifier, &game, &login_retries] {
             utils::Log("stopping once the game in progress is over");
             notifier.Stopping();
+            login_retries.request_stop();
             game.Drain();
           },
-      .stop_now = [&game] { game.StopNow(); },
+      .stop_now =
+          [&game, &login_retries] {
+            login_retries.request_stop();
+            game.StopNow();
+          },
       .reload = [&config, &notifier] { ReloadConfig(config, notifier); },
   };
   auto watcher = service::SignalWatcher::Start(
@@ -97,10 +105,14 @@ int SetupApp(bool with_web_centre) {
       rtgame::NewGame(config::RTUrl, config, session, status_board, games, std::move(options));
   if (!created) utils::CheckError(created.error());
   std::unique_ptr<rtgame::Game> game = std::move(created).value();
-  auto watcher = WatchSignals(config, notifier, *game);
+  std::stop_source login_retries;
+  auto watcher = WatchSignals(config, notifier, *game, login_retries);
   auto keeper =
       std::make_unique<service::WatchdogKeeper>(notifier, [&game] { return game->Responsive(); });
-  user::AutoLogin(config::APIUrl, config, session, [&game] { game->Login(); });
+  user::RetryPolicy retry;
+  retry.stop = login_retries.get_token();
+  user::AutoLogin(
+      config::APIUrl, config, session, [&game] { game->Login(); }, retry);
   std::unique_ptr<controller::WebServer> web_centre;
   if (with_web_centre) {
     web_centre = StartWebCentre(

@@ -149,7 +149,7 @@ void Lobby::Match() {
 
 void Lobby::RunMatching() {
   do {
-    if (link_.Room() == "0" && isLogin_ && autoMatch_ && !draining_) {
+    if (link_.Room() == "0" && isLogin_ && session_.LoggedIn() && autoMatch_ && !draining_) {
       utils::Print("send matching\n");
       link_.EmitWithEnvelope("match",
                              {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
