@@ -2,6 +2,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
@@ -64,18 +65,25 @@ std::unique_ptr<controller::WebServer> StartWatchPages(const std::string& addres
   return pages;
 }
 
-// Turns the stop and reload signals into the play client's drain, stop and the reload.
+// Turns the stop and reload signals into the play client's drain, stop and the reload; both
+// stops also end the retries of a start-up login that the service keeps failing.
 std::unique_ptr<service::SignalWatcher> WatchSignals(config::ConfigStore& config,
                                                      const service::Notifier& notifier,
-                                                     rtgame::Game& game) {
+                                                     rtgame::Game& game,
+                                                     std::stop_source& login_retries) {
   service::SignalActions actions{
       .drain =
-          [&notifier, &game] {
+          [&notifier, &game, &login_retries] {
             utils::Log("stopping once the game in progress is over");
             notifier.Stopping();
+            login_retries.request_stop();
             game.Drain();
           },
-      .stop_now = [&game] { game.StopNow(); },
+      .stop_now =
+          [&game, &login_retries] {
+            login_retries.request_stop();
+            game.StopNow();
+          },
       .reload =
           [&notifier, &game] {
             notifier.Reloading();
@@ -107,12 +115,16 @@ int SetupApp(bool with_web_centre) {
   auto created = rtgame::NewGame(config, session, status_board, games, std::move(options));
   if (!created) utils::CheckError(created.error());
   std::unique_ptr<rtgame::Game> game = std::move(created).value();
-  auto watcher = WatchSignals(config, notifier, *game);
+  std::stop_source login_retries;
+  auto watcher = WatchSignals(config, notifier, *game, login_retries);
   auto keeper =
       std::make_unique<service::WatchdogKeeper>(notifier, [&game] { return game->Responsive(); });
   auto watch_pages =
       StartWatchPages(config.Snapshot().WatchAddress, {config, session, status_board, games});
-  user::AutoLogin(config::APIUrl, config, session, [&game] { game->Login(); });
+  user::RetryPolicy retry;
+  retry.stop = login_retries.get_token();
+  user::AutoLogin(
+      config::APIUrl, config, session, [&game] { game->Login(); }, retry);
   std::unique_ptr<controller::WebServer> web_centre;
   if (with_web_centre) {
     web_centre = StartWebCentre(

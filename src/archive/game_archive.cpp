@@ -1,5 +1,7 @@
 #include "archive/game_archive.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -7,6 +9,7 @@
 
 #include "archive/game_record.h"
 #include "utils/file_text.h"
+#include "utils/log.h"
 
 namespace orvex::archive {
 
@@ -34,10 +37,51 @@ bool IsPlainFileName(std::string_view file) {
 
 }  // namespace
 
-GameArchive::GameArchive(std::filesystem::path folder) : folder_(std::move(folder)) {}
+GameArchive::GameArchive(std::filesystem::path folder, size_t keep_at_most)
+    : folder_(std::move(folder)), keep_at_most_(std::max<size_t>(keep_at_most, 1)) {}
 
 utils::Result<SaveOutcome> GameArchive::Save(const FinishedGame& game) const {
   std::lock_guard lock(save_mutex_);
+  const size_t waiting = kept_.size();
+  kept_.push_back(game);
+  utils::Result<SaveOutcome> written = WriteKept();
+  if (!written.ok()) {
+    DropBeyondBound();
+    return utils::Error{fmt::format("{}; kept in memory until a save succeeds ({} {} waiting)",
+                                    written.error().text, kept_.size(),
+                                    kept_.size() == 1 ? "game" : "games")};
+  }
+  if (waiting > 0)
+    utils::Logf("saved {} finished games kept since an earlier save failed", waiting);
+  return written;
+}
+
+size_t GameArchive::Kept() const {
+  std::lock_guard lock(save_mutex_);
+  return kept_.size();
+}
+
+void GameArchive::DropBeyondBound() const {
+  while (kept_.size() > keep_at_most_) {
+    utils::Logf("the finished game of room {} is lost: {} newer games wait to be saved",
+                kept_.front().room, kept_.size() - 1);
+    kept_.pop_front();
+  }
+}
+
+// Writes the kept games oldest first, so the index stays in the order the games ended; stops at
+// the first that fails. The outcome of the last one written, the newest game, when all were.
+utils::Result<SaveOutcome> GameArchive::WriteKept() const {
+  utils::Result<SaveOutcome> written = utils::Error{"nothing to save"};
+  while (!kept_.empty()) {
+    written = WriteGame(kept_.front());
+    if (!written.ok()) return written;
+    kept_.pop_front();
+  }
+  return written;
+}
+
+utils::Result<SaveOutcome> GameArchive::WriteGame(const FinishedGame& game) const {
   if (utils::Status created = CreateFolder(folder_); !created.ok()) return created.error();
   const std::string file = RecordFileName(game);
   utils::Result<bool> written =

@@ -89,10 +89,15 @@ void Handlers::Save(const httplib::Request& request, httplib::Response& response
 }
 
 void Handlers::LogInFirstTime() const {
-  user::AutoLogin(settings_.login_url, state_.config, state_.session, [this] {
-    if (settings_.hooks.LoadGTP) settings_.hooks.LoadGTP();
-    if (settings_.hooks.Login) settings_.hooks.Login();
-  });
+  user::RetryPolicy retry;
+  retry.stop = login_retries_.get_token();
+  user::AutoLogin(
+      settings_.login_url, state_.config, state_.session,
+      [this] {
+        if (settings_.hooks.LoadGTP) settings_.hooks.LoadGTP();
+        if (settings_.hooks.Login) settings_.hooks.Login();
+      },
+      retry);
 }
 
 void Handlers::TestGtp(const httplib::Request& request, httplib::Response& response) {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <functional>
+#include <stop_token>
 #include <string>
 
 #include "archive/game_archive.h"
@@ -76,8 +77,11 @@ class Handlers {
   /// give.
   void GameRecord(const httplib::Request& request, httplib::Response& response) const;
 
-  /// Gives up the engine tests under way; for shutting the centre down.
-  void CancelEngineTests() { engine_checker_.CancelAll(); }
+  /// Gives up the engine tests and the login retries under way; for shutting the centre down.
+  void CancelRequestsUnderWay() {
+    engine_checker_.CancelAll();
+    login_retries_.request_stop();
+  }
 
   /// Whether the page comes from the working directory (see Page).
   bool PageFromDisk() const { return page_.FromDisk(); }
@@ -89,6 +93,8 @@ class Handlers {
   const SharedState state_;
   const HandlerSettings settings_;
   EngineChecker engine_checker_;
+  // A login outage is waited out for as long as it lasts, unless the centre shuts down.
+  std::stop_source login_retries_;
 };
 
 /// Writes {"code":"error","message":<message>} as the reply, with `status`.

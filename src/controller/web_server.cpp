@@ -149,7 +149,7 @@ WebServer::WebServer(Page page, SharedState state, WebServerOptions options)
 }
 
 WebServer::~WebServer() {
-  handlers_.CancelEngineTests();  // the requests under way must end before the server can
+  handlers_.CancelRequestsUnderWay();  // the requests under way must end before the server can
   listener_.request_stop();
   if (listener_.joinable()) listener_.join();
 }

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <optional>
 
+#include "rtgame/dial_attempts.h"
 #include "rtgame/socketio/client.h"
 #include "rtgame/socketio/framing.h"
+#include "utils/failure_streak.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -122,17 +124,14 @@ void Link::Shutdown() {
 }
 
 utils::Status Link::LoadSocket(const std::string& url) {
-  if (auto connected = Connect(url); !connected) return connected;
-  if (!watcher_.joinable()) watcher_ = std::jthread([this, url] { WatchConnection(url); });
-  return {};
-}
-
-utils::Status Link::Connect(const std::string& url) {
   auto connection_url = ConnectionUrlFor(url);
   if (!connection_url) return connection_url.error();
   auto connection = dial_(*connection_url);
   if (!connection) return connection.error();
   Install(std::move(*connection));
+  if (!watcher_.joinable()) {
+    watcher_ = std::jthread([this, url = *connection_url] { WatchConnection(url); });
+  }
   return {};
 }
 
@@ -226,19 +225,24 @@ void Link::ReapRetired() {
   });
 }
 
-// Waits for the connection to be lost, then redials a second later, once a second, until a dial
-// succeeds; then logs in again. The old connection is closed before the redial, so two live
-// connections never exist at once, even after an "error" event that left the old one open.
-void Link::WatchConnection(const std::string& url) {
+// Waits for the connection to be lost, then, a second later, redials once a second until an
+// attempt connects; then logs in again. The old connection is closed before the redial, so two
+// live connections never exist at once, even after an "error" event that left the old one open.
+void Link::WatchConnection(const std::string& connection_url) {
   while (pauses_.WaitUntil([this] { return !isOpen_; })) {
-    while (true) {
-      if (!pauses_.Pause(1)) return;
-      RetireCurrent();
-      ReapRetired();
-      auto connected = Connect(url);
-      if (connected) break;
-      utils::Print(connected.error().text + "\n");
-    }
+    if (!pauses_.Pause(1)) return;
+    RetireCurrent();
+    ReapRetired();
+    utils::FailureStreak redials("redial");
+    DialAttempts attempts(dial_, connection_url, pauses_);
+    auto connection = attempts.Connect([&redials](const utils::Error& error) {
+      if (auto line = redials.Failed(error.text, std::chrono::system_clock::now())) {
+        utils::Log(*line);
+      }
+    });
+    if (!connection) return;
+    if (auto line = redials.Succeeded(std::chrono::system_clock::now())) utils::Log(*line);
+    Install(std::move(connection));
     Login();
   }
 }

@@ -24,7 +24,8 @@ using Dialer = std::function<utils::Result<std::unique_ptr<socketio::Connection>
     const std::string& connection_url)>;
 
 /// The Socket.IO client with the transport settings the real-time server expects: a ping every
-/// 30 s, 60 s to read each incoming and to write each outgoing message.
+/// 30 s (or as often as the server asks), 60 s to read each incoming and to write each outgoing
+/// message, a few seconds to connect.
 Dialer SocketIODialer();
 
 /// The "ws://" connection URL for the real-time server named by `url`: its host, and its port
@@ -43,8 +44,9 @@ struct EventTable {
 };
 
 /// The link to the real-time server: the current connection, the reconnect watcher that redials
-/// it a second after it is lost and logs in again, the real-time login, and the envelope every
-/// other outgoing event carries, with the room its sender gives.
+/// it a second after it is lost (once a second, see DialAttempts; failures are logged without a
+/// line per attempt) and logs in again, the real-time login, and the envelope every other outgoing
+/// event carries, with the room its sender gives.
 ///
 /// Handlers of a replaced connection may still be running; such a connection is destroyed only
 /// once it has ended and none of its handlers runs, so it is never destroyed on one of its own
@@ -88,14 +90,13 @@ class Link {
   struct LinkState;
   struct LiveConnection;
 
-  utils::Status Connect(const std::string& url);
   void Install(std::unique_ptr<socketio::Connection> connection);
   void listen(socketio::Connection& connection, const std::shared_ptr<LinkState>& state);
   void OnLost(const LinkState& state);
   void PublishConnection(bool connected);
   void RetireCurrent();
   void ReapRetired();
-  void WatchConnection(const std::string& url);
+  void WatchConnection(const std::string& connection_url);
   bool IsCurrent(const LinkState& state) const;
   void Emit(const std::string& event, const utils::Message& payload);
 

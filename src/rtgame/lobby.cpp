@@ -113,7 +113,7 @@ void Lobby::Match() {
 void Lobby::RunMatching() {
   do {
     const std::string room = room_.Id();
-    if (room == Room::kLobby && isLogin_ && autoMatch_ && !draining_) {
+    if (room == Room::kLobby && isLogin_ && session_.LoggedIn() && autoMatch_ && !draining_) {
       utils::Print("send matching\n");
       link_.EmitWithEnvelope(room, "match",
                              {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});

@@ -1,5 +1,6 @@
 #include "user/login.h"
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -7,6 +8,7 @@
 
 #include "user/password.h"
 #include "utils/check_error.h"
+#include "utils/failure_streak.h"
 #include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 #include "utils/md5.h"
@@ -60,6 +62,12 @@ Attempt TryLogin(const std::string& url, const config::ConfigStore& config, Sess
   return {};
 }
 
+// The back-off: the policy's waits in turn, then its last one for as long as the failure lasts.
+std::chrono::milliseconds WaitBefore(size_t retries, const RetryPolicy& retry) {
+  if (retry.waits.empty()) return std::chrono::seconds(1);
+  return retry.waits[std::min(retries, retry.waits.size() - 1)];
+}
+
 // Returns false when `stop` ended the wait early.
 bool WaitUnlessStopped(std::chrono::milliseconds wait, std::stop_token stop) {
   std::mutex mutex;
@@ -78,15 +86,20 @@ utils::Status Login(const std::string& url, const config::ConfigStore& config, S
 void AutoLogin(const std::string& url, const config::ConfigStore& config, Session& session,
                const std::function<void()>& continuation, const RetryPolicy& retry) {
   if (config.Snapshot().User.Auto != 1) return;
-  Attempt attempt = TryLogin(url, config, session);
-  for (std::chrono::milliseconds wait : retry.waits) {
-    if (!attempt.worth_retrying) break;
-    utils::Logf("login failed ({}), trying again in {:g} s", attempt.status.error().text,
-                std::chrono::duration<double>(wait).count());
-    if (!WaitUnlessStopped(wait, retry.stop)) return;
-    attempt = TryLogin(url, config, session);
+  utils::FailureStreak failures("login");
+  for (size_t retries = 0;; ++retries) {
+    Attempt attempt = TryLogin(url, config, session);
+    if (attempt.status.ok()) {
+      if (auto line = failures.Succeeded(std::chrono::system_clock::now())) utils::Log(*line);
+      break;
+    }
+    if (!attempt.worth_retrying) utils::CheckError(attempt.status);
+    if (auto line =
+            failures.Failed(attempt.status.error().text, std::chrono::system_clock::now())) {
+      utils::Log(*line);
+    }
+    if (!WaitUnlessStopped(WaitBefore(retries, retry), retry.stop)) return;
   }
-  utils::CheckError(attempt.status);
   continuation();
 }
 

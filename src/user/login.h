@@ -27,21 +27,22 @@ namespace orvex::user {
 /// as the client gave it.
 utils::Status Login(const std::string& url, const config::ConfigStore& config, Session& session);
 
-/// How AutoLogin retries a login that failed on the way (a transport failure or an HTTP status of
-/// 500 or more) rather than being refused.
+/// How AutoLogin retries a login that failed on the way (a transport failure, a time-out or an
+/// HTTP status of 500 or more) rather than being refused: for as long as the failure lasts, so
+/// that an outage of the service never ends an unattended program.
 struct RetryPolicy {
-  /// The waits before each further attempt; after the last one the failure is fatal.
+  /// The waits before each further attempt; once they run out, the last one is repeated.
   std::vector<std::chrono::milliseconds> waits = {std::chrono::seconds(1), std::chrono::seconds(2),
-                                                  std::chrono::seconds(4), std::chrono::seconds(8),
-                                                  std::chrono::seconds(16)};
+                                                  std::chrono::seconds(4), std::chrono::seconds(8)};
   /// Ends a wait early; AutoLogin then returns without running the continuation.
   std::stop_token stop;
 };
 
 /// The automatic login. Does nothing, and skips the continuation, unless the configuration's Auto
-/// is 1. Otherwise logs in, retrying passing faults as `retry` says (one log
-/// line per retry); a login that still fails ends the process through CheckError (exit status 1).
-/// After a success, runs `continuation` in the calling task, with no lock held.
+/// is 1. Otherwise logs in, retrying passing faults as `retry` says until the login succeeds or
+/// `retry.stop` ends the wait (the log tells the failures without a line per attempt: see
+/// utils::FailureStreak); a refusal ends the process through CheckError (exit status 1). After a
+/// success, runs `continuation` in the calling task, with no lock held.
 void AutoLogin(const std::string& url, const config::ConfigStore& config, Session& session,
                const std::function<void()>& continuation, const RetryPolicy& retry = {});
 

@@ -13,6 +13,8 @@ class Session {
  public:
   std::string Token() const;
   int64_t UserId() const;
+  /// A login has succeeded since the session was last cleared (its token may still be empty).
+  bool LoggedIn() const;
   void Establish(std::string token, int64_t user_id);
   void Clear();
 
@@ -20,6 +22,7 @@ class Session {
   mutable std::mutex mutex_;
   std::string token_;
   int64_t user_id_ = 0;
+  bool logged_in_ = false;
 };
 
 }  // namespace orvex::user

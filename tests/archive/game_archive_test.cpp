@@ -10,6 +10,7 @@
 #include "archive/game_record.h"
 #include "gtp/sgf/sgf_reader.h"
 #include "support/temp_dir.h"
+#include "utils/log.h"
 
 namespace orvex::archive {
 namespace {
@@ -172,6 +173,79 @@ TEST_F(GameArchiveTest, ReadOnlyFolderIsAnErrorValue) {
   utils::Result<SaveOutcome> saved = archive_.Save(SampleGame());
   ASSERT_FALSE(saved.ok());
   EXPECT_NE(saved.error().text.find("Permission denied"), std::string::npos) << saved.error().text;
+}
+
+// Games of rooms 1, 2, ... that ended one after the other.
+std::vector<FinishedGame> GamesInARow(int count) {
+  std::vector<FinishedGame> games;
+  for (int i = 1; i <= count; ++i) {
+    FinishedGame game = SampleGame();
+    game.room = std::to_string(i);
+    game.started += i * 1h;
+    games.push_back(game);
+  }
+  return games;
+}
+
+std::vector<std::string> RoomsNewestFirst(const GameArchive& archive) {
+  std::vector<std::string> rooms;
+  for (const IndexEntry& entry : archive.List().value()) rooms.push_back(entry.room);
+  return rooms;
+}
+
+// A full disk cannot be made without root; a plain file where the folder should be makes every
+// save fail the same way, for any user (root writes into a read-only folder), and is taken away
+// as simply as space is freed.
+class FullDiskTest : public GameArchiveTest {
+ protected:
+  void FillDisk() { WriteFile(Games(), "in the way of the folder"); }
+  void FreeSpace() { std::filesystem::remove(Games()); }
+};
+
+TEST_F(FullDiskTest, GamesThatCouldNotBeSavedAreWrittenByTheNextSaveThatCan) {
+  const std::vector<FinishedGame> games = GamesInARow(3);
+  std::string logged;
+  utils::LogChannel().Redirect([&logged](std::string_view entry) { logged += entry; });
+  FillDisk();
+  for (size_t i = 0; i < 2; ++i) {
+    utils::Result<SaveOutcome> saved = archive_.Save(games[i]);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_NE(saved.error().text.find(
+                  i == 0 ? "; kept in memory until a save succeeds (1 game waiting)"
+                         : "; kept in memory until a save succeeds (2 games waiting)"),
+              std::string::npos)
+        << saved.error().text;
+  }
+  EXPECT_EQ(archive_.Kept(), 2u);
+
+  FreeSpace();
+  utils::Result<SaveOutcome> saved = archive_.Save(games[2]);
+  utils::LogChannel().Redirect({});
+  ASSERT_TRUE(saved.ok()) << saved.error().text;
+  EXPECT_EQ(*saved, SaveOutcome::kSaved);
+  EXPECT_EQ(archive_.Kept(), 0u);
+  EXPECT_EQ(RoomsNewestFirst(archive_), (std::vector<std::string>{"3", "2", "1"}));
+  for (const FinishedGame& game : games) {
+    EXPECT_EQ(ReadFile(Games() / RecordFileName(game)), GameRecordSgf(game));
+  }
+  EXPECT_EQ(logged, "saved 2 finished games kept since an earlier save failed\n");
+}
+
+TEST_F(FullDiskTest, BeyondItsBoundTheOldestKeptGameIsLost) {
+  const std::vector<FinishedGame> games = GamesInARow(4);
+  GameArchive archive(Games(), 2);
+  std::string logged;
+  utils::LogChannel().Redirect([&logged](std::string_view entry) { logged += entry; });
+  FillDisk();
+  for (size_t i = 0; i < 3; ++i) EXPECT_FALSE(archive.Save(games[i]).ok());
+  EXPECT_EQ(archive.Kept(), 2u);
+  FreeSpace();
+  EXPECT_TRUE(archive.Save(games[3]).ok());
+  utils::LogChannel().Redirect({});
+  EXPECT_EQ(RoomsNewestFirst(archive), (std::vector<std::string>{"4", "3", "2"}));
+  EXPECT_EQ(logged,
+            "the finished game of room 1 is lost: 2 newer games wait to be saved\n"
+            "saved 2 finished games kept since an earlier save failed\n");
 }
 
 TEST_F(GameArchiveTest, OnlyIndexedRecordsAreRead) {

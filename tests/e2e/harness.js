@@ -17,7 +17,6 @@ const {parseSgf} = require('../../tools/platform-sim/src/sgf');
 const ROOT = path.resolve(__dirname, '../..');
 const ORVEX = process.env.ORVEX_BIN || path.join(ROOT, 'build/dev/src/orvex');
 const SIMULATOR = path.join(ROOT, 'tools/platform-sim/src/main.js');
-const ADMIN = 'http://127.0.0.1:18081/admin';
 // The web centre's fixed address: one instance of a scenario at most may start it.
 const WEB_CENTRE = 'http://127.0.0.1:8081';
 // Never resigning, GNU Go ends every game by passing, that is through the forced count, whose
@@ -115,16 +114,20 @@ async function sleep(ms) {
   await new Promise((resolve) => setTimeout(resolve, ms));
 }
 
-/** The simulator's admin interface. */
+/**
+ * The simulator's admin interface, on the real-time address of the simulator started last (the
+ * default one until then).
+ */
 const admin = {
+  base: 'http://127.0.0.1:18081/admin',
   async get(what) {
-    const response = await fetch(`${ADMIN}/${what}`);
+    const response = await fetch(`${this.base}/${what}`);
     const body = await response.json();
     if (!response.ok) throw new Error(`GET /admin/${what}: ${response.status} ${body.error}`);
     return body;
   },
   async post(what, payload) {
-    const response = await fetch(`${ADMIN}/${what}`, {
+    const response = await fetch(`${this.base}/${what}`, {
       method: 'POST', headers: {'Content-Type': 'application/json'}, body: JSON.stringify(payload),
     });
     const body = await response.json();
@@ -139,7 +142,7 @@ const admin = {
   },
   /** The events exchanged with a player; none before the player's first login. */
   async events(who) {
-    const response = await fetch(`${ADMIN}/events/${encodeURIComponent(who)}`);
+    const response = await fetch(`${this.base}/events/${encodeURIComponent(who)}`);
     if (response.status === 404) return [];
     const body = await response.json();
     if (!response.ok) throw new Error(`GET /admin/events/${who}: ${response.status} ${body.error}`);
@@ -190,10 +193,12 @@ class Harness {
 
   /**
    * Starts the simulator on its default addresses with these accounts (name → password) and
-   * waits until it listens. Matched games are 9x9; `flags` adds command-line flags. While another
-   * program holds the addresses, it tries again every second for a while.
+   * waits until it listens; `addresses` then holds the addresses it listens on. Matched games
+   * are 9x9; `flags` adds command-line flags. While another program holds the addresses, it
+   * tries again every second for a while.
    */
   async startSimulator(accounts, flags = []) {
+    this.simulatorSettings = {accounts, flags};
     const accountsFile = path.join(this.dir, 'accounts.json');
     fs.writeFileSync(accountsFile, JSON.stringify(accounts));
     this.resultsDir = path.join(this.dir, 'results');
@@ -212,6 +217,9 @@ class Harness {
         return simulator.stdout().startsWith('platform-sim ready') && 'ready';
       }, 'the simulator to listen', 10);
       if (state === 'ready') {
+        const readyLine = simulator.stdout().split('\n')[0];
+        this.addresses = JSON.parse(readyLine.slice(readyLine.indexOf('{')));
+        admin.base = `http://${this.addresses.rt.host}:${this.addresses.rt.port}/admin`;
         const waited = (Date.now() - started) / 1000;
         if (waited > 2) this.note(`waited ${waited.toFixed(0)} s for the simulator's addresses`);
         return this.simulator = simulator;
@@ -222,6 +230,17 @@ class Harness {
       this.children = this.children.filter((child) => child !== simulator);
       await sleep(1000);
     }
+  }
+
+  /**
+   * Stops the simulator, as a platform restart does (its games, connections and login tokens are
+   * gone), and starts it again with the same accounts and flags. Resolves once it listens again.
+   */
+  async restartSimulator() {
+    const stopped = this.simulator;
+    this.simulator = null;
+    await stopped.stop();
+    return this.startSimulator(this.simulatorSettings.accounts, this.simulatorSettings.flags);
   }
 
   /** The directory an orvex instance of these settings runs in, holding its config.json. */
@@ -371,6 +390,17 @@ function sent(events, name) {
   return events.filter((e) => e.direction === 'sent' && e.event === name);
 }
 
+/**
+ * When (ms since the epoch) the simulator first recorded event `name` in `direction`
+ * ("received" from or "sent" to `who`) at or after `since`; null when it has not.
+ */
+async function firstEventAfter(who, direction, name, since) {
+  const found = (await admin.events(who))
+      .filter((e) => e.direction === direction && e.event === name)
+      .map((e) => Date.parse(e.time)).find((time) => time >= since);
+  return found === undefined ? null : found;
+}
+
 /** The events the simulator refused from that player, and the "illegal_move"s it sent back. */
 async function refusals(who) {
   const events = await admin.events(who);
@@ -431,5 +461,6 @@ async function checkBackToLobby(name, room) {
 
 module.exports = {
   GNUGO, WEB_CENTRE, admin, runHarness, runScenario, freePort, childProcesses, processExists,
-  sgfMoves, received, sent, playerNames, checkCountedGame, checkNoRefusals, checkBackToLobby,
+  sgfMoves, received, sent, firstEventAfter, playerNames, checkCountedGame, checkNoRefusals,
+  checkBackToLobby,
 };

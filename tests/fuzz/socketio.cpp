@@ -34,8 +34,8 @@ void CheckEvent(const Packet& event) {
 void FuzzOneInput(std::string_view input) {
   const Packet packet = socketio::DecodePacket(input);
   if (packet.kind == PacketKind::kPing) {
-    Require(socketio::DecodePacket(socketio::EncodePong(packet.data)).kind == PacketKind::kIgnored,
-            "a pong is ignored");
+    Require(socketio::DecodePacket(socketio::EncodePong(packet.data)).kind == PacketKind::kPong,
+            "a pong reads back as a pong");
   }
   if (packet.kind == PacketKind::kEvent) CheckEvent(packet);
 }

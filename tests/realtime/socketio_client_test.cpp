@@ -1,5 +1,9 @@
+#include <arpa/inet.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -14,16 +18,20 @@
 #include "socketio_test_server.h"
 #include "support/threads.h"
 #include "utils/json_text.h"
+#include "utils/log.h"
 
 namespace orvex::socketio {
 namespace {
 
+using orvex::testing::PingTimings;
 using orvex::testing::SocketIoTestServer;
 using orvex::testing::ThreadCount;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Eq;
+using ::testing::HasSubstr;
 using ::testing::IsEmpty;
+using ::testing::Not;
 using ::testing::StartsWith;
 
 // What the handlers saw, in the order they saw it.
@@ -64,10 +72,35 @@ class Recorder {
   std::vector<std::string> entries_;
 };
 
+// Every log entry written while it exists.
+class LogCapture {
+ public:
+  LogCapture() {
+    utils::LogChannel().Redirect([this](std::string_view entry) {
+      std::lock_guard lock(mutex_);
+      text_ += entry;
+    });
+  }
+  ~LogCapture() { utils::LogChannel().Redirect({}); }
+  LogCapture(const LogCapture&) = delete;
+  LogCapture& operator=(const LogCapture&) = delete;
+
+  std::string Text() {
+    std::lock_guard lock(mutex_);
+    return text_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::string text_;
+};
+
 class SocketIoClientTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    server_ = SocketIoTestServer::Start();
+  void SetUp() override { StartServer({}); }
+
+  void StartServer(PingTimings timings) {
+    server_ = SocketIoTestServer::Start(timings);
     ASSERT_NE(server_, nullptr);
   }
 
@@ -111,6 +144,7 @@ class SocketIoClientTest : public ::testing::Test {
 
   std::unique_ptr<SocketIoTestServer> server_;
   Recorder events_;
+  LogCapture log_;
 };
 
 TEST_F(SocketIoClientTest, PingsAtItsIntervalAndNeverSendsNamespaceConnect) {
@@ -130,6 +164,37 @@ TEST_F(SocketIoClientTest, PingsAtItsIntervalAndNeverSendsNamespaceConnect) {
   EXPECT_THAT(server_->Frames(conn), Each(Eq("2")));
   EXPECT_FALSE(server_->Closed(conn));
   EXPECT_EQ(events_.Count("disconnection"), 0);
+}
+
+TEST_F(SocketIoClientTest, PingsAsOftenAsTheServerAsksWhenThatIsMoreOftenThanItsOwnInterval) {
+  StartServer({.interval = std::chrono::milliseconds(100), .timeout = std::chrono::seconds(5)});
+  auto client = Dial();  // its own interval is 30 s
+  ASSERT_NE(client, nullptr);
+  int conn = Connect(*client);
+
+  ASSERT_TRUE(server_->WaitFor([&](const utils::Json&) {
+    auto frames = server_->Frames(conn);
+    return std::count(frames.begin(), frames.end(), "2") >= 4;
+  }));
+  EXPECT_FALSE(server_->Closed(conn));
+  EXPECT_EQ(events_.Count("disconnection"), 0);
+}
+
+TEST_F(SocketIoClientTest, ClosesWhenThePingIsNotAnsweredWithinTheServersPingTimeout) {
+  // The client pings far more often than the server asks, so it misses the answer well before
+  // the server misses the next ping.
+  StartServer({.interval = std::chrono::seconds(2), .timeout = std::chrono::milliseconds(300)});
+  Options options;
+  options.ping_interval = std::chrono::milliseconds(100);
+  auto client = Dial(options);
+  ASSERT_NE(client, nullptr);
+  int conn = Connect(*client);
+  ASSERT_TRUE(ServerSees(conn, "2"));
+  EXPECT_EQ(events_.Count("disconnection"), 0);
+
+  ASSERT_TRUE(server_->Stall());  // it reads the pings no more, and so answers none
+  ASSERT_TRUE(events_.WaitFor("disconnection"));
+  EXPECT_THAT(log_.Text(), HasSubstr("real-time link lost: no answer to a ping within 0.3 s\n"));
 }
 
 TEST_F(SocketIoClientTest, EmitsEventsAsNameAndObjectWithKeysInAscendingOrder) {
@@ -326,10 +391,18 @@ TEST_F(SocketIoClientTest, RaisesDisconnectionOnceWhateverClosedIt) {
     auto client = Dial();
     ASSERT_NE(client, nullptr);
     int conn = Connect(*client);
+    const size_t logged_before = log_.Text().size();
 
     close(*server_, *client);
     ASSERT_TRUE(events_.WaitFor("disconnection"));
     EXPECT_TRUE(ServerClosed(conn));
+    // Only a loss the client did not ask for is news for the log.
+    const std::string logged = log_.Text().substr(logged_before);
+    if (std::string(name) == "client closes") {
+      EXPECT_THAT(logged, Not(HasSubstr("real-time link lost")));
+    } else {
+      EXPECT_THAT(logged, StartsWith("real-time link lost: closed by the server"));
+    }
 
     client->Close();
     utils::Status emitted = client->Emit("ready", utils::Message::object());
@@ -351,6 +424,7 @@ TEST_F(SocketIoClientTest, ClosesWhenNothingArrivesWithinTheReadTimeout) {
   EXPECT_TRUE(events_.WaitFor("disconnection"));
   EXPECT_TRUE(ServerClosed(conn));
   EXPECT_THAT(server_->Frames(conn), IsEmpty());
+  EXPECT_THAT(log_.Text(), HasSubstr("real-time link lost: no message within 0.3 s\n"));
 }
 
 // Big enough to fill every socket buffer between client and server, so its write blocks while
@@ -368,6 +442,7 @@ TEST_F(SocketIoClientTest, ClosesWhenWritingAMessageTakesLongerThanTheWriteTimeo
   ASSERT_TRUE(client->Emit("bulky", Bulky()).ok());
   EXPECT_TRUE(events_.WaitFor("disconnection"));
   EXPECT_FALSE(client->Emit("ready", utils::Message::object()).ok());
+  EXPECT_THAT(log_.Text(), HasSubstr("real-time link lost: a write took longer than 0.3 s\n"));
 }
 
 TEST_F(SocketIoClientTest, RefusesEmitsOnceFiveHundredWaitAndClosesOnTheBacklog) {
@@ -426,6 +501,44 @@ TEST(SocketIoClientDial, ReportsWhyItCouldNotConnect) {
   auto not_ws = Client::Dial("http://127.0.0.1:1/");
   ASSERT_FALSE(not_ws.ok());
   EXPECT_THAT(not_ws.error().text, StartsWith("socket.io: not a ws:// URL"));
+}
+
+// A listening socket that nobody accepts from: connecting succeeds, the handshake is never
+// answered, as when the network goes silent in the middle of a dial.
+class SilentListener {
+ public:
+  SilentListener() {
+    fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof address;
+    if (bind(fd_, reinterpret_cast<sockaddr*>(&address), size) != 0 || listen(fd_, 8) != 0 ||
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &size) != 0) {
+      return;
+    }
+    port_ = ntohs(address.sin_port);
+  }
+  ~SilentListener() { close(fd_); }
+  SilentListener(const SilentListener&) = delete;
+  SilentListener& operator=(const SilentListener&) = delete;
+
+  int port() const { return port_; }
+
+ private:
+  int fd_ = -1;
+  int port_ = 0;
+};
+
+TEST(SocketIoClientDial, GivesUpAHandshakeThatGetsNoAnswerAtItsDeadline) {
+  SilentListener silent;
+  ASSERT_NE(silent.port(), 0);
+  Options options;
+  options.dial_timeout = std::chrono::milliseconds(300);
+
+  auto dialled = Client::Dial(ConnectionUrl("127.0.0.1", silent.port()), options);
+  ASSERT_FALSE(dialled.ok());
+  EXPECT_EQ(dialled.error().text, "dial: no answer within 0.3 s");
 }
 
 }  // namespace

@@ -1,4 +1,6 @@
 // A real Socket.IO 4 server (Engine.IO revision 3 allowed) for the real-time client tests.
+// Optional arguments: the "pingInterval" and "pingTimeout" of its open packet, in milliseconds
+// (25000 and 20000 when not given).
 //
 // Listens on a free loopback port and prints "port <N>" on standard output. Besides Socket.IO at
 // /socket.io/, the same port serves a small control interface for the test:
@@ -74,8 +76,8 @@ const httpServer = http.createServer(control);
 const io = new Server(httpServer, {
   allowEIO3: true,
   transports: ["websocket"],
-  pingInterval: 25000,
-  pingTimeout: 20000,
+  pingInterval: Number(process.argv[2] || 25000),
+  pingTimeout: Number(process.argv[3] || 20000),
   maxHttpBufferSize: 1e8,
 });
 

@@ -45,7 +45,7 @@ std::vector<utils::Json> ValuesOf(const utils::Json& log, int conn, const char* 
 
 }  // namespace
 
-std::unique_ptr<SocketIoTestServer> SocketIoTestServer::Start() {
+std::unique_ptr<SocketIoTestServer> SocketIoTestServer::Start(PingTimings timings) {
   int to_child[2];
   int from_child[2];
   if (pipe2(to_child, O_CLOEXEC) != 0 || pipe2(from_child, O_CLOEXEC) != 0) {
@@ -58,7 +58,9 @@ std::unique_ptr<SocketIoTestServer> SocketIoTestServer::Start() {
   posix_spawn_file_actions_adddup2(&actions, from_child[1], STDOUT_FILENO);
   char node[] = "node";
   char script[] = ORVEX_SOCKETIO_SERVER_JS;
-  char* argv[] = {node, script, nullptr};
+  std::string interval = std::to_string(timings.interval.count());
+  std::string timeout = std::to_string(timings.timeout.count());
+  char* argv[] = {node, script, interval.data(), timeout.data(), nullptr};
   pid_t pid = 0;
   int spawned = posix_spawnp(&pid, node, &actions, nullptr, argv, environ);
   posix_spawn_file_actions_destroy(&actions);

@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,6 +13,12 @@
 
 namespace orvex::testing {
 
+/// What a test server's open packet asks of the client: "pingInterval" and "pingTimeout".
+struct PingTimings {
+  std::chrono::milliseconds interval{25000};
+  std::chrono::milliseconds timeout{20000};
+};
+
 /// A real Socket.IO 4 server (Node.js, tests/realtime/socketio_server.js, Engine.IO revision 3
 /// allowed) run as a child process on a free loopback port, with the control interface the
 /// script serves beside Socket.IO: raw frames to send, connections to drop, and a log of every
@@ -20,7 +27,7 @@ class SocketIoTestServer {
  public:
   /// Starts the server and waits until it listens; nullptr (with the reason on stderr) when it
   /// cannot be started.
-  static std::unique_ptr<SocketIoTestServer> Start();
+  static std::unique_ptr<SocketIoTestServer> Start(PingTimings timings = {});
 
   SocketIoTestServer(const SocketIoTestServer&) = delete;
   SocketIoTestServer& operator=(const SocketIoTestServer&) = delete;

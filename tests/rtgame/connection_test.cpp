@@ -1,5 +1,6 @@
 #include <gmock/gmock.h>
 
+#include <bit>
 #include <fstream>
 #include <future>
 #include <thread>
@@ -121,15 +122,22 @@ TEST_F(ConnectionTest, EventsOfAReplacedConnectionDoNotCloseTheNewOne) {
   EXPECT_FALSE(recorder_.Latest()->Closed());
 }
 
-TEST_F(ConnectionTest, UnreachableServerIsRetriedOncePerPeriodWithOneLineEach) {
+TEST_F(ConnectionTest, UnreachableServerIsRetriedOncePerPeriodAndLoggedWithoutALineEach) {
   StartGame(ServingEngine());
   recorder_.Refuse(true);
   recorder_.Latest()->Raise("disconnection");
-  ASSERT_TRUE(output_.WaitForPrinted("connection refused\n", 3));
+  ASSERT_TRUE(output_.WaitForLog("redial failed 4 times since "));
   recorder_.Refuse(false);
   ASSERT_TRUE(recorder_.WaitForLinks(2));
   ASSERT_TRUE(recorder_.Latest()->WaitForSent(1));
   EXPECT_EQ(recorder_.Latest()->SentEvents().front().event, "login");
+  const size_t failures = recorder_.DialedUrls().size() - 2;
+  EXPECT_GE(failures, 4u);
+  EXPECT_EQ(output_.CountLog("redial failed: connection refused"), 1u);
+  EXPECT_EQ(output_.CountLog("redial failed "), static_cast<size_t>(std::bit_width(failures) - 1));
+  EXPECT_EQ(output_.CountLog("redial succeeded after " + std::to_string(failures) + " failures"),
+            1u);
+  EXPECT_EQ(output_.CountPrinted("connection refused"), 0u);
   // The replaced connection has ended and none of its handlers runs: it is destroyed.
   EXPECT_TRUE(recorder_.Links().front()->Gone());
 }

@@ -176,5 +176,21 @@ TEST_F(LobbyTest, MatchingPausesInAGameAndResumesInTheLobby) {
   EXPECT_TRUE(output_.WaitForPrinted("send matching\n", in_lobby + 2));
 }
 
+TEST_F(LobbyTest, NoMatchingWhileTheAccountIsLoggedOut) {
+  StartGame(ServingEngine());
+  LogIn();
+  session_.Clear();  // as after a game, until the account login succeeds again
+  Deliver("init", utils::Json::object());
+  ASSERT_TRUE(output_.WaitForLog("Automatic starting matching"));
+  std::this_thread::sleep_for(second_ * 50);
+  EXPECT_THAT(Sent("match"), IsEmpty());
+  session_.Establish("tok-2", 815);
+  // The line is printed before its event is sent: the second line follows the first event.
+  ASSERT_TRUE(output_.WaitForPrinted("send matching\n", 2));
+  EXPECT_EQ(Sent("match").front(),
+            WithEnvelope(
+                "0", {{"type", 1}, {"key", game_->lobby().MatchKey()}, {"user_token", "tok-2"}}));
+}
+
 }  // namespace
 }  // namespace orvex::rtgame::testing

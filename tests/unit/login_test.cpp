@@ -6,6 +6,7 @@
 #include <deque>
 #include <mutex>
 #include <regex>
+#include <thread>
 
 #include "loopback_server.h"
 #include "support/temp_dir.h"
@@ -20,9 +21,12 @@ namespace orvex::user {
 namespace {
 
 using orvex::testing::LoopbackServer;
+using ::testing::AllOf;
 using ::testing::ElementsAre;
+using ::testing::EndsWith;
 using ::testing::HasSubstr;
 using ::testing::Not;
+using ::testing::StartsWith;
 
 constexpr char kAccount[] = "alice";
 constexpr char kPassword[] = "s3cret pass";
@@ -228,11 +232,47 @@ TEST_F(LoginTest, AutoLoginRetriesAnOverloadedService) {
   ScriptedService service({{503, "", ""}, {502, "", ""}, kWelcome});
   SetUser(kAccount, kPassword, 1);
   AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries());
-  EXPECT_THAT(Log(), ElementsAre("login failed (请求失败503), trying again in 0.001 s\n",
-                                 "login failed (请求失败502), trying again in 0.002 s\n",
-                                 "success login\n", "continued\n"));
+  EXPECT_THAT(
+      Log(),
+      ElementsAre("login failed: 请求失败503\n",
+                  AllOf(StartsWith("login failed 2 times since "), EndsWith("): 请求失败502\n")),
+                  "success login\n", StartsWith("login succeeded after 2 failures since "),
+                  "continued\n"));
   EXPECT_EQ(service.Requests().size(), 3u);
   EXPECT_EQ(session_.Token(), "tok-815");
+}
+
+TEST_F(LoginTest, AutoLoginOutlastsALongOutageWithoutALogLineForEachRetry) {
+  std::deque<Reply> replies(40, Reply{500, "", ""});
+  replies.push_back(kWelcome);
+  ScriptedService service(replies);
+  SetUser(kAccount, kPassword, 1);
+  AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries());
+  EXPECT_EQ(service.Requests().size(), 41u);
+  EXPECT_THAT(Log(),
+              ElementsAre("login failed: 请求失败500\n", StartsWith("login failed 2 times since "),
+                          StartsWith("login failed 4 times since "),
+                          StartsWith("login failed 8 times since "),
+                          StartsWith("login failed 16 times since "),
+                          StartsWith("login failed 32 times since "), "success login\n",
+                          StartsWith("login succeeded after 40 failures since "), "continued\n"));
+}
+
+TEST_F(LoginTest, UnreachableServiceIsRetriedUntilTheRetryIsStopped) {
+  const std::string url =
+      "http://127.0.0.1:" + std::to_string(orvex::testing::UnusedLoopbackPort()) + "/";
+  SetUser(kAccount, kPassword, 1);
+  std::stop_source stop;
+  RetryPolicy policy = QuickRetries();
+  policy.stop = stop.get_token();
+  std::jthread login([&] { AutoLogin(url, config_, session_, LogContinued, policy); });
+  while (AllLogged().find("login failed 8 times since ") == std::string::npos) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  stop.request_stop();
+  login.join();
+  EXPECT_THAT(AllLogged(), Not(HasSubstr("continued")));
+  EXPECT_THAT(Log().front(), StartsWith("login failed: "));
 }
 
 TEST_F(LoginTest, StoppedRetryEndsWithoutContinuation) {
@@ -243,7 +283,7 @@ TEST_F(LoginTest, StoppedRetryEndsWithoutContinuation) {
   RetryPolicy policy = QuickRetries();
   policy.stop = stop.get_token();
   AutoLogin(service.LoginUrl(), config_, session_, LogContinued, policy);
-  EXPECT_THAT(Log(), ElementsAre("login failed (请求失败503), trying again in 0.001 s\n"));
+  EXPECT_THAT(Log(), ElementsAre("login failed: 请求失败503\n"));
   EXPECT_EQ(service.Requests().size(), 1u);
 }
 
@@ -286,22 +326,13 @@ TEST_F(AutoLoginDeathTest, ClientErrorStatusIsFatalAtOnce) {
               ::testing::ExitedWithCode(1), "^ERROR:请求失败404 \n$");
 }
 
-TEST_F(AutoLoginDeathTest, PersistentOverloadIsFatalAfterFiveRetries) {
-  ScriptedService service({{503, "", ""}});
+TEST_F(AutoLoginDeathTest, RefusalAfterAnOutageIsStillFatal) {
+  ScriptedService service(
+      {{503, "", ""}, {200, R"({"Status":1300,"Message":"bad password"})", ""}});
   SetUser(kAccount, kPassword, 1);
   EXPECT_EXIT(AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1),
-              "^(login failed \\(请求失败503\\), trying again in [0-9.]+ s\n){5}"
-              "ERROR:请求失败503 \n$");
-}
-
-TEST_F(AutoLoginDeathTest, UnreachableServiceIsFatalAfterFiveRetries) {
-  std::string url =
-      "http://127.0.0.1:" + std::to_string(orvex::testing::UnusedLoopbackPort()) + "/";
-  SetUser(kAccount, kPassword, 1);
-  EXPECT_EXIT(AutoLogin(url, config_, session_, LogContinued, QuickRetries()),
-              ::testing::ExitedWithCode(1),
-              "^(login failed \\([^\n]+\\), trying again in [0-9.]+ s\n){5}ERROR:[^\n]+ \n$");
+              "^login failed: 请求失败503\nERROR:Error: bad password\n \n$");
 }
 
 }  // namespace

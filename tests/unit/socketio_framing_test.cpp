@@ -8,10 +8,13 @@
 namespace orvex::socketio {
 namespace {
 
-Packet Open(std::string sid) {
+Packet Open(std::string sid, std::optional<int64_t> ping_interval_ms = std::nullopt,
+            std::optional<int64_t> ping_timeout_ms = std::nullopt) {
   Packet packet;
   packet.kind = PacketKind::kOpen;
   packet.sid = std::move(sid);
+  if (ping_interval_ms) packet.ping_interval = std::chrono::milliseconds(*ping_interval_ms);
+  if (ping_timeout_ms) packet.ping_timeout = std::chrono::milliseconds(*ping_timeout_ms);
   return packet;
 }
 
@@ -44,7 +47,12 @@ struct DecodeCase {
 
 TEST(SocketIoFraming, DecodesEveryPacketTheServerMaySend) {
   const DecodeCase cases[] = {
-      {R"(0{"sid":"Ab-1","upgrades":[],"pingInterval":25000,"pingTimeout":20000})", Open("Ab-1")},
+      {R"(0{"sid":"Ab-1","upgrades":[],"pingInterval":25000,"pingTimeout":20000})",
+       Open("Ab-1", 25000, 20000)},
+      {R"(0{"sid":"Ab-1"})", Open("Ab-1")},
+      {R"(0{"sid":"Ab-1","pingInterval":0,"pingTimeout":-5})", Open("Ab-1")},
+      {R"(0{"sid":"Ab-1","pingInterval":2.5,"pingTimeout":"20000"})", Open("Ab-1")},
+      {R"(0{"sid":"Ab-1","pingInterval":1e300,"pingTimeout":1})", Open("Ab-1", std::nullopt, 1)},
       {"0", Of(PacketKind::kInvalid)},
       {"0{}", Of(PacketKind::kInvalid)},
       {R"(0{"sid":5})", Of(PacketKind::kInvalid)},
@@ -52,7 +60,7 @@ TEST(SocketIoFraming, DecodesEveryPacketTheServerMaySend) {
       {"2", Ping("")},
       {"2probe", Ping("probe")},
       {"1", Of(PacketKind::kIgnored)},
-      {"3", Of(PacketKind::kIgnored)},
+      {"3", Of(PacketKind::kPong)},
       {"5", Of(PacketKind::kIgnored)},
       {"6", Of(PacketKind::kIgnored)},
       {"40", Of(PacketKind::kIgnored)},

@@ -67,11 +67,27 @@ bool IsRaisedEvent(const std::string& event) {
   return event == kConnectionEvent || event == kDisconnectionEvent;
 }
 
+std::string SecondsText(std::chrono::milliseconds duration) {
+  return fmt::format("{:g} s", std::chrono::duration<double>(duration).count());
+}
+
+// Why a failed read ended the connection.
+std::string ReadFailure(const error_code& ec) {
+  if (ec == websocket::error::closed) return "closed by the server";
+  if (ec == asio::error::eof || ec == asio::error::connection_reset) {
+    return "closed by the server (" + ec.message() + ")";
+  }
+  return "a read failed: " + ec.message();
+}
+
 }  // namespace
 
 /// The connection itself, after Beast's asynchronous WebSocket client: every member below the
 /// public interface runs on `strand_`, driven by the one I/O thread.
 class Client::Session {
+  // The reason of a shutdown that the owner asked for, which is not news for the log.
+  static constexpr char kClosedHere[] = "";
+
  public:
   explicit Session(Options options)
       : options_(options), work_(asio::make_work_guard(io_)), io_thread_([this] { io_.run(); }) {}
@@ -79,7 +95,7 @@ class Client::Session {
   ~Session() {
     stop_.request_stop();
     tasks_.StopAll();
-    asio::post(strand_, [this] { Shutdown(); });
+    asio::post(strand_, [this] { Shutdown(kClosedHere); });
     work_.reset();
     io_thread_.join();
   }
@@ -90,6 +106,8 @@ class Client::Session {
     asio::post(strand_, [this, url, &done] {
       dial_done_ = &done;
       url_ = url;
+      dial_timer_.expires_after(options_.dial_timeout);
+      dial_timer_.async_wait([this](error_code ec) { OnDialDeadline(ec); });
       resolver_.async_resolve(url_.host, url_.port, [this](error_code ec, auto endpoints) {
         OnResolve(ec, std::move(endpoints));
       });
@@ -118,7 +136,7 @@ class Client::Session {
   }
 
   void Close() {
-    asio::post(strand_, [this] { Shutdown(); });
+    asio::post(strand_, [this] { Shutdown(kClosedHere); });
   }
 
   std::string Id() const {
@@ -131,7 +149,6 @@ class Client::Session {
 
   void OnResolve(error_code ec, tcp::resolver::results_type endpoints) {
     if (ec) return FinishDial(Failure("resolve", ec));
-    beast::get_lowest_layer(ws_).expires_after(options_.dial_timeout);
     beast::get_lowest_layer(ws_).async_connect(
         endpoints, [this](error_code ec, const tcp::endpoint&) { OnConnect(ec); });
   }
@@ -141,9 +158,8 @@ class Client::Session {
     // Frames sent back to back must not wait for the peer's delayed acknowledgement.
     beast::get_lowest_layer(ws_).socket().set_option(tcp::no_delay(true), ec);
     if (ec) return FinishDial(Failure("no delay", ec));
-    // The stream's own timer would cut every later read and write; ours are per message.
-    beast::get_lowest_layer(ws_).expires_never();
-    ws_.set_option(websocket::stream_base::timeout{options_.dial_timeout,
+    // The dial's deadline covers the handshake; later reads and writes have timers of their own.
+    ws_.set_option(websocket::stream_base::timeout{websocket::stream_base::none(),
                                                    websocket::stream_base::none(), false});
     ws_.text(true);
     ws_.async_handshake(url_.host + ":" + url_.port, url_.target,
@@ -156,24 +172,36 @@ class Client::Session {
     FinishDial({});
   }
 
+  // A dial that runs out of time is given up whole: the connect or handshake under way is cut.
+  void OnDialDeadline(error_code ec) {
+    if (ec || dial_done_ == nullptr || !IsDue(dial_timer_)) return;
+    FinishDial(utils::Error{"dial: no answer within " + SecondsText(options_.dial_timeout)});
+    Shutdown(kClosedHere);
+  }
+
+  // Only the first outcome counts: steps cut short by a shutdown report again.
   void FinishDial(utils::Status status) {
+    if (dial_done_ == nullptr) return;
+    Disarm(dial_timer_);
     std::exchange(dial_done_, nullptr)->set_value(std::move(status));
   }
 
   // ---- Reading ----
 
   void Read() {
-    Arm(read_timer_, options_.read_timeout);
+    Arm(read_timer_, options_.read_timeout,
+        "no message within " + SecondsText(options_.read_timeout));
     ws_.async_read(buffer_, [this](error_code ec, size_t) { OnRead(ec); });
   }
 
   void OnRead(error_code ec) {
     if (closed_) return;
     Disarm(read_timer_);
-    if (ec || !ws_.got_text()) return Shutdown();
+    if (ec) return Shutdown(ReadFailure(ec));
+    if (!ws_.got_text()) return Shutdown("a binary frame");
     std::string frame = beast::buffers_to_string(buffer_.data());
     buffer_.consume(buffer_.size());
-    if (!Handle(DecodePacket(frame))) return Shutdown();
+    if (!Handle(DecodePacket(frame))) return Shutdown("an undecodable packet");
     Read();
   }
 
@@ -182,10 +210,14 @@ class Client::Session {
     switch (packet.kind) {
       case PacketKind::kOpen:
         SetId(packet.sid);
+        FollowServerTimings(packet);
         Raise(kConnectionEvent);
         return true;
       case PacketKind::kPing:
         Enqueue(EncodePong(packet.data));
+        return true;
+      case PacketKind::kPong:
+        Disarm(pong_timer_);
         return true;
       case PacketKind::kEvent:
         if (!packet.ack) Deliver(packet);
@@ -211,10 +243,13 @@ class Client::Session {
     if (closed_ || writing_) return;
     OutgoingQueue::Taken next = queue_.Take();
     if (next.outcome == OutgoingQueue::Outcome::kEmpty) return;
-    if (next.outcome == OutgoingQueue::Outcome::kOverflow) return Shutdown();
+    if (next.outcome == OutgoingQueue::Outcome::kOverflow) {
+      return Shutdown("too many messages waiting to be sent");
+    }
     writing_ = true;
     frame_ = std::move(next.frame);
-    Arm(write_timer_, options_.write_timeout);
+    Arm(write_timer_, options_.write_timeout,
+        "a write took longer than " + SecondsText(options_.write_timeout));
     ws_.async_write(asio::buffer(frame_), [this](error_code ec, size_t) { OnWrite(ec); });
   }
 
@@ -222,28 +257,48 @@ class Client::Session {
     writing_ = false;
     if (closed_) return;
     Disarm(write_timer_);
-    if (ec) return Shutdown();
+    if (ec) return Shutdown("a write failed: " + ec.message());
     WriteNext();
   }
 
+  // ---- Pings: the client pings, the server answers ----
+
+  // A server that waits less than our interval for a ping would close the connection first; one
+  // that names how long its answer may take lets a silent link be noticed that soon.
+  void FollowServerTimings(const Packet& open) {
+    if (open.ping_interval && *open.ping_interval < ping_interval_) {
+      ping_interval_ = *open.ping_interval;
+      SchedulePing();
+    }
+    pong_timeout_ = open.ping_timeout;
+  }
+
   void SchedulePing() {
-    ping_timer_.expires_after(options_.ping_interval);
+    ping_timer_.expires_after(ping_interval_);
     ping_timer_.async_wait([this](error_code ec) {
       if (ec || closed_) return;
       Enqueue(kPingFrame);
+      AwaitPong();
       SchedulePing();
     });
   }
 
+  // The deadline runs from the oldest ping still unanswered.
+  void AwaitPong() {
+    if (!pong_timeout_ || IsPending(pong_timer_)) return;
+    Arm(pong_timer_, *pong_timeout_, "no answer to a ping within " + SecondsText(*pong_timeout_));
+  }
+
   // ---- Timeouts ----
 
-  // A timer that expires closes the connection. Disarming moves the expiry to the far future
-  // rather than cancelling, so a wait that completed just before still sees it is not due.
-  void Arm(asio::steady_timer& timer, std::chrono::milliseconds after) {
+  // A timer that expires closes the connection for `reason`. Disarming moves the expiry to the
+  // far future rather than cancelling, so a wait that completed just before still sees it is not
+  // due.
+  void Arm(asio::steady_timer& timer, std::chrono::milliseconds after, std::string reason) {
     timer.expires_after(after);
-    timer.async_wait([this, &timer](error_code ec) {
-      if (ec || closed_ || timer.expiry() > asio::steady_timer::clock_type::now()) return;
-      Shutdown();
+    timer.async_wait([this, &timer, reason = std::move(reason)](error_code ec) {
+      if (ec || closed_ || !IsDue(timer)) return;
+      Shutdown(reason);
     });
   }
 
@@ -251,21 +306,34 @@ class Client::Session {
     timer.expires_at(asio::steady_timer::time_point::max());
   }
 
+  static bool IsDue(const asio::steady_timer& timer) {
+    return timer.expiry() <= asio::steady_timer::clock_type::now();
+  }
+
+  // Armed and not yet due.
+  static bool IsPending(const asio::steady_timer& timer) {
+    return !IsDue(timer) && timer.expiry() != asio::steady_timer::time_point::max();
+  }
+
   // ---- Closing ----
 
-  void Shutdown() {
+  // `reason` says why the connection was lost; kClosedHere when its owner closed it.
+  void Shutdown(const std::string& reason) {
     if (closed_) return;
     closed_ = true;
     queue_.Close();
     resolver_.cancel();
-    read_timer_.cancel();
-    write_timer_.cancel();
-    ping_timer_.cancel();
+    for (asio::steady_timer* timer :
+         {&dial_timer_, &read_timer_, &write_timer_, &ping_timer_, &pong_timer_}) {
+      timer->cancel();
+    }
     error_code ignored;
     beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
     beast::get_lowest_layer(ws_).close();
-    if (dial_done_ != nullptr) FinishDial(utils::Error{"socket.io: dial cancelled"});
-    if (handshaken_) Raise(kDisconnectionEvent);
+    FinishDial(utils::Error{"socket.io: dial cancelled"});
+    if (!handshaken_) return;
+    if (reason != kClosedHere) utils::Logf("real-time link lost: {}\n", reason);
+    Raise(kDisconnectionEvent);
   }
 
   // ---- Delivery to handlers ----
@@ -331,9 +399,13 @@ class Client::Session {
   asio::strand<asio::io_context::executor_type> strand_ = asio::make_strand(io_);
   tcp::resolver resolver_{strand_};
   websocket::stream<beast::tcp_stream> ws_{strand_};
+  asio::steady_timer dial_timer_{strand_};
   asio::steady_timer read_timer_{strand_};
   asio::steady_timer write_timer_{strand_};
   asio::steady_timer ping_timer_{strand_};
+  asio::steady_timer pong_timer_{strand_};
+  std::chrono::milliseconds ping_interval_ = options_.ping_interval;
+  std::optional<std::chrono::milliseconds> pong_timeout_;
   beast::flat_buffer buffer_;
   std::string frame_;  // the frame being written
   WsUrl url_;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
 
 #include "utils/json_text.h"
 
@@ -34,6 +35,18 @@ size_t EndOfJsonString(std::string_view text) {
   return std::string_view::npos;
 }
 
+// A timing of the open packet; a missing, fractional, non-positive or absurdly large one counts
+// as not given.
+std::optional<std::chrono::milliseconds> PositiveMilliseconds(const utils::Json& open,
+                                                              const char* key) {
+  constexpr double kLongest = 24.0 * 3600 * 1000;
+  auto found = open.find(key);
+  if (found == open.end() || !found->is_number()) return std::nullopt;
+  const double ms = found->get<double>();
+  if (!(ms >= 1 && ms <= kLongest) || ms != std::trunc(ms)) return std::nullopt;
+  return std::chrono::milliseconds(static_cast<int64_t>(ms));
+}
+
 Packet DecodeOpen(std::string_view handshake) {
   auto parsed = utils::ParseDynamic(handshake);
   if (!parsed.ok() || !parsed->is_object()) return Kind(PacketKind::kInvalid);
@@ -41,6 +54,8 @@ Packet DecodeOpen(std::string_view handshake) {
   if (sid == parsed->end() || !sid->is_string()) return Kind(PacketKind::kInvalid);
   Packet packet = Kind(PacketKind::kOpen);
   packet.sid = sid->get<std::string>();
+  packet.ping_interval = PositiveMilliseconds(*parsed, "pingInterval");
+  packet.ping_timeout = PositiveMilliseconds(*parsed, "pingTimeout");
   return packet;
 }
 
@@ -109,8 +124,9 @@ Packet DecodePacket(std::string_view frame) {
     }
     case '4':
       return DecodeSocketIo(rest);
+    case '3':
+      return Kind(PacketKind::kPong);
     case '1':  // close: the socket closing ends the connection
-    case '3':  // pong
     case '5':  // upgrade
     case '6':  // noop
       return Kind(PacketKind::kIgnored);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -15,8 +16,9 @@ namespace orvex::socketio {
 
 /// What one incoming text frame holds, as far as the client acts on it.
 enum class PacketKind {
-  kOpen,     // "0{...}": the session is open; `sid` holds its id
+  kOpen,     // "0{...}": the session is open; `sid` and the server's ping timings
   kPing,     // "2": the server pings; answer with EncodePong(data)
+  kPong,     // "3": the server's answer to the client's ping
   kEvent,    // "42[...]" or "42<ack>[...]": `event`, `payload`, and `ack` when one is asked for
   kIgnored,  // a packet that needs no action: pong, close, noop, namespace connect, ack, ...
   kInvalid,  // empty or not decodable: the connection must be closed
@@ -25,6 +27,11 @@ enum class PacketKind {
 struct Packet {
   PacketKind kind = PacketKind::kInvalid;
   std::string sid;
+  /// From the open packet: how often the server wants a ping, and how long after that it waits
+  /// for one (also how long the client should wait for its answer). Absent when not given as
+  /// positive whole milliseconds.
+  std::optional<std::chrono::milliseconds> ping_interval;
+  std::optional<std::chrono::milliseconds> ping_timeout;
   std::string event;
   /// The text between the comma after the event name and the closing bracket; empty when the
   /// array holds only the name.

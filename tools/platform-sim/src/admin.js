@@ -15,6 +15,8 @@ const routes = [
   ['POST', /^\/admin\/send$/, sendEvent],
   ['POST', /^\/admin\/drop$/, dropConnection],
   ['POST', /^\/admin\/invitations$/, createInvitation],
+  ['GET', /^\/admin\/login_outage$/, (sim) => ({outage: sim.loginOutage})],
+  ['POST', /^\/admin\/login_outage$/, setLoginOutage],
 ];
 
 class AdminError extends Error {
@@ -110,6 +112,21 @@ function createInvitation(sim, match, body) {
   const notified = notify !== false && target !== null &&
       sim.players.emit(target.userId, 'notice', {type: 'invite', invite_id: invitation.id});
   return {...invitation, notified};
+}
+
+/**
+ * {"status": N}: from now on every account login is answered with HTTP status N (500 to 599)
+ * and no envelope; {"status": 0} ends the outage. Answers the outage as it stood, with how many
+ * logins it failed.
+ */
+function setLoginOutage(sim, match, body) {
+  const {status} = requireObject(body);
+  if (status !== 0 && !(Number.isInteger(status) && status >= 500 && status <= 599)) {
+    throw new AdminError(400, '"status" must be 0 or an HTTP status from 500 to 599');
+  }
+  const before = sim.loginOutage;
+  sim.loginOutage = status === 0 ? null : {status, since: new Date().toISOString(), failed: 0};
+  return {outage: before};
 }
 
 module.exports = {handleAdmin};

@@ -23,6 +23,7 @@ function createServiceApi(state) {
   return http.createServer(async (req, res) => {
     const route = routes[`${req.method} ${pathOf(req)}`];
     if (!route) return sendNotFound(res);
+    if (route === authorize && state.loginOutage) return failLogin(state.loginOutage, req, res);
     const body = await readJsonBody(req);
     const problem = body.problem || signatureProblem(req.headers, state.secret, nowSeconds());
     if (problem) {
@@ -32,6 +33,14 @@ function createServiceApi(state) {
     }
     route(state, req, res, body.value);
   });
+}
+
+/** The login service is down: every login gets the outage's HTTP status, with no envelope. */
+function failLogin(outage, req, res) {
+  outage.failed += 1;
+  req.resume();
+  res.writeHead(outage.status, {'Content-Type': 'text/plain'});
+  res.end('login service unavailable');
 }
 
 function nowSeconds() {

@@ -52,6 +52,8 @@ async function startSimulator(options = {}) {
     }),
     comments: [],
     scoreRequests: [],
+    // Set through the admin interface while the account login is to fail.
+    loginOutage: null,
     log,
   };
   const servers = {

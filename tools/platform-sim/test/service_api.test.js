@@ -72,3 +72,27 @@ test('comment/add records a comment of a logged-in account only', async (t) => {
   assert.equal(refused.body.Status, 1403);
   assert.deepEqual(sim.sim.comments.map(({time, ...rest}) => rest), [{user_id: userId, ...comment}]);
 });
+
+test('a login outage set through the admin interface fails every login until it ends',
+     async (t) => {
+  const sim = await startTestSimulator();
+  t.after(() => sim.close());
+  const outage = (status) => postJson(sim.url('rt', '/admin/login_outage'), {status});
+  const login = () => fetch(sim.url('api', '/authorize/byaccount'), {
+    method: 'POST', headers: signedHeaders(),
+    body: JSON.stringify({account: 'alice', password: md5('alice-pw')}),
+  });
+
+  assert.equal((await outage(503)).http, 200);
+  for (let i = 0; i < 2; ++i) {
+    const failed = await login();
+    assert.equal(failed.status, 503);
+    assert.equal(await failed.text(), 'login service unavailable');
+  }
+  const ended = await outage(0);
+  assert.equal(ended.body.outage.status, 503);
+  assert.equal(ended.body.outage.failed, 2);
+  assert.equal((await httpLogin(sim, 'alice', 'alice-pw')).userId, 1001);
+  assert.equal((await outage(404)).http, 400);
+  assert.equal((await outage(0)).body.outage, null);
+});
