@@ -327,13 +327,14 @@ void GameSync::ForcedCount(std::function<void()> then) {
 // ---- Steps of a game ------------------------------------------------------------------------
 
 // Tells the server, 3 s from now, that the play client is ready to start, unless the game was
-// left meanwhile.
+// left meanwhile or has started: after a reconnect the "ready" sent on the old connection may
+// have been counted, and the game then starts during the pause.
 void GameSync::Ready() {
   utils::Log("sending ready to server");
   timer_.Post([this, left = game_left_.get_token()] {
     if (!pauses_.Pause(kReadySeconds)) return;
     worker_.Post([this, left] {
-      if (!left.stop_requested()) Emit("ready");
+      if (!left.stop_requested() && state_.status == GameStatus::kNotStarted) Emit("ready");
     });
   });
 }

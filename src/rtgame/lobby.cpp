@@ -107,7 +107,16 @@ void Lobby::Match() {
   utils::Log("Automatic starting matching");
   autoMatch_ = true;
   autoAccept_ = false;
-  std::call_once(matching_started_, [this] { matcher_ = std::jthread([this] { RunMatching(); }); });
+  bool started = false;
+  std::call_once(matching_started_, [this, &started] {
+    matcher_ = std::jthread([this] { RunMatching(); });
+    started = true;
+  });
+  if (!started) {
+    // The loop is between two sends: back in the lobby, the next one goes out now.
+    match_now_ = true;
+    pauses_.Notify();
+  }
 }
 
 void Lobby::RunMatching() {
@@ -118,7 +127,7 @@ void Lobby::RunMatching() {
       link_.EmitWithEnvelope(room, "match",
                              {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
     }
-  } while (pauses_.Pause(kMatchSeconds));
+  } while (pauses_.PauseUnless(kMatchSeconds, [this] { return match_now_.exchange(false); }));
 }
 
 void Lobby::Drain() {

@@ -59,7 +59,7 @@ class Lobby {
   /// Turns invitation acceptance on.
   void Accept();
   /// Turns matching on; the one matching loop sends "match" every 10 s while the play client is
-  /// in the lobby, logged in and matching.
+  /// in the lobby, logged in and matching, and at once on each later call.
   void Match();
   /// The time-control key sent with "match".
   int64_t MatchKey() const { return matchKey_; }
@@ -107,6 +107,8 @@ class Lobby {
   std::atomic<bool> autoMatch_{false};
   std::atomic<bool> draining_{false};
 
+  // Set by a return to the lobby: the matching loop sends without waiting out its pause.
+  std::atomic<bool> match_now_{false};
   std::once_flag matching_started_;
   std::jthread matcher_;
   // Last: its jobs use everything above.

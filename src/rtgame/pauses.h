@@ -17,7 +17,17 @@ class Pauses {
   Pauses& operator=(const Pauses&) = delete;
 
   /// Waits `seconds`; false when the play client shuts down meanwhile.
-  bool Pause(int64_t seconds);
+  bool Pause(int64_t seconds) {
+    return PauseUnless(seconds, [] { return false; });
+  }
+
+  /// Waits `seconds`, or less when `woken()` holds after a Notify(); false on shutdown.
+  template <typename Predicate>
+  bool PauseUnless(int64_t seconds, Predicate woken) {
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, stop_.get_token(), second_ * seconds, woken);
+    return !stop_.stop_requested();
+  }
 
   /// Waits until `ready()` holds, checking it again after every Notify(); false on shutdown.
   template <typename Predicate>

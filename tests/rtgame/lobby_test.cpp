@@ -147,17 +147,19 @@ TEST_F(LobbyTest, LobbyInitStartsTheConfiguredMode) {
   EXPECT_EQ(RequestsTo("/api/game.melist/1/815").size(), 2u);
 }
 
-TEST_F(LobbyTest, OneMatchingLoopServesEveryReturnToTheLobby) {
-  second_ = std::chrono::hours(1);  // the loop sends at once, then not again during the test
+TEST_F(LobbyTest, OneMatchingLoopSendsAtOnceOnEveryReturnToTheLobby) {
+  second_ = std::chrono::hours(1);  // no send of the loop's own pace falls within the test
   config_.Game.MatchKey = 7;
   StartGame(ServingEngine());
   LogIn();
-  for (int init = 0; init < 3; ++init) Deliver("init", utils::Json::object());
-  ASSERT_TRUE(output_.WaitForPrinted("send matching\n"));
-  // A loop started by a later "init" would send at once; give it time to show.
+  for (size_t init = 1; init <= 3; ++init) {
+    Deliver("init", utils::Json::object());
+    ASSERT_TRUE(output_.WaitForPrinted("send matching\n", init));
+  }
+  // A second loop would send once more; give it time to show.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  EXPECT_THAT(Sent("match"),
-              ElementsAre(WithEnvelope("0", {{"type", 1}, {"key", 7}, {"user_token", "tok"}})));
+  const std::string match = WithEnvelope("0", {{"type", 1}, {"key", 7}, {"user_token", "tok"}});
+  EXPECT_THAT(Sent("match"), ElementsAre(match, match, match));
   EXPECT_EQ(output_.CountLog("Automatic starting matching"), 3u);
   EXPECT_EQ(game_->lobby().MatchKey(), 7);
 }

@@ -96,6 +96,21 @@ TEST_F(SyncTest, GameNotStartedIsAnsweredWithReadyAfterTheSetUp) {
   EXPECT_EQ(output_.CountLog("sending ready to server"), 1u);
 }
 
+TEST_F(SyncTest, ReadyIsNotSentForAGameThatStartedDuringThePause) {
+  // Long enough a second that the update surely arrives within the pause before "ready".
+  second_ = 1s;
+  StartGame(ServingEngine());
+  EnterRoom(57);
+  utils::Json info = NineByNine();
+  info["status"] = 1;
+  info["role"] = -1;  // not the play client's turn once the game starts
+  ASSERT_TRUE(Link().Deliver("init", {{"game_info", info}}));
+  ASSERT_TRUE(Link().Deliver("update_game", {{"status", 2}}));
+  game_->Settle();
+  EXPECT_EQ(output_.CountLog("sending ready to server"), 1u);
+  EXPECT_THAT(Sent("ready"), IsEmpty());
+}
+
 TEST_F(SyncTest, FirstMoveIsStartedByAnUpdateOnlyBeforeAnyMove) {
   StartGame(ServingEngine("moves c3 d4"));
   utils::Json info = NineByNine();
