@@ -47,6 +47,15 @@ void ReportMove(const sgf::Position& board, const EngineAnswer& answer) {
              FormatDuration(Clock::now() - answer.start));
 }
 
+// The record's moves less the play client's own passes: a pass of the engine reaches the server
+// as a count, never as a move, so the game the platform keeps has none of them.
+std::vector<sgf::Stone> WithoutOwnPasses(std::vector<sgf::Stone> moves, int64_t role) {
+  std::erase_if(moves, [role](const sgf::Stone& move) {
+    return move.C == role && move.X == -1 && move.Y == -1;
+  });
+  return moves;
+}
+
 }  // namespace
 
 GameSync::GameSync(SyncEndpoints endpoints, config::ConfigStore& config, user::Session& session,
@@ -420,7 +429,7 @@ archive::FinishedGame GameSync::Finished() const {
           .own_colour = state.role == -1 ? sgf::W : sgf::B,
           .result = ResultText(state.result, ending),
           .ending = ending,
-          .moves = record_->MovesToCurrent()};
+          .moves = WithoutOwnPasses(record_->MovesToCurrent(), state.role)};
 }
 
 }  // namespace orvex::rtgame

@@ -48,8 +48,11 @@ async function checkReadOnlyPages(name, pages) {
   }
 }
 
-/** Beta's live page in headless Chromium: the live view alone, following the game in `room`. */
-async function checkLivePage(run, pages, room) {
+/**
+ * Beta's live page in headless Chromium: the live view alone, following a game of the simulator's
+ * (the first game may end, and the next begin, before the browser is up).
+ */
+async function checkLivePage(run, pages) {
   const {openPage} = await import('../browser/page_session.mjs');
   const {browser, page, pageErrors, foreignRequests} = await openPage(pages,
       {viewport: {width: 1200, height: 900}});
@@ -60,13 +63,14 @@ async function checkLivePage(run, pages, room) {
       const stones = document.querySelectorAll('#board .stone').length;
       return stones > 0 && {room: (text.match(/\d+/) || [null])[0], stones};
     }), 'stones on beta\'s live board', 60);
-    assert.equal(shown.room, room, 'the live page shows another game');
+    const rooms = (await h.admin.games()).map((game) => String(game.room));
+    assert.ok(rooms.includes(shown.room), `the live page shows room ${shown.room}, not a game`);
     const hidden = await page.evaluate(() => ['view-tabs', 'config-view'].map(
         (id) => document.getElementById(id).checkVisibility()));
     assert.deepEqual(hidden, [false, false], 'the tabs or the configuration are shown');
     assert.deepEqual(pageErrors, [], 'script errors on the page');
     assert.deepEqual(foreignRequests, [], 'requests that left the bot\'s pages');
-    run.note(`beta's live page showed ${shown.stones} stones of room ${room}`);
+    run.note(`beta's live page showed ${shown.stones} stones of room ${shown.room}`);
   } finally {
     await browser.close();
   }
@@ -108,7 +112,7 @@ test('two bots, each watched on its own address with its password outside config
           return shown.every((room) => room === game.room) && shown;
         }, 'both pages to show the game', 30);
         run.note(`both bots' pages show room ${rooms[0]}`);
-        await checkLivePage(run, pages.beta, game.room);
+        await checkLivePage(run, pages.beta);
 
         // Saving on alpha's centre keeps the password where it is and logs in no second time.
         const centreHeaders = {'Content-Type': 'application/json', 'Origin': h.WEB_CENTRE};
