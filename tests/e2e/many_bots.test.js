@@ -126,7 +126,11 @@ test('two bots, each watched on its own address with its password outside config
         assert.equal(written.welcome, 'hello from the page');
         const load = await get(`${h.WEB_CENTRE}/load`);
         assert.equal(JSON.parse(load.body).user.password, '');
-        assert.equal(alpha.stderr().split('success login').length - 1, 1, 'alpha\'s logins');
+        // Each finished game is followed by a login of its own; the save adds none.
+        const log = alpha.stderr();
+        const count = (line) => log.split(line).length - 1;
+        assert.ok(count('success login') <= 1 + count('Game Over'),
+            `alpha logged in ${count('success login')} times for ${count('Game Over')} games`);
 
         for (const name of ['alpha', 'beta']) {
           checkNoSecretIn(`${name}'s /status`, (await get(`${pages[name]}/status`)).body);
