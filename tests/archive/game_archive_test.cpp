@@ -188,8 +188,9 @@ std::vector<FinishedGame> GamesInARow(int count) {
 }
 
 std::vector<std::string> RoomsNewestFirst(const GameArchive& archive) {
+  const std::vector<IndexEntry> entries = archive.List().value();
   std::vector<std::string> rooms;
-  for (const IndexEntry& entry : archive.List().value()) rooms.push_back(entry.room);
+  for (const IndexEntry& entry : entries) rooms.push_back(entry.room);
   return rooms;
 }
 
