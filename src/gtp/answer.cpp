@@ -7,6 +7,8 @@ namespace orvex::gtp {
 namespace {
 
 constexpr std::string_view kAsciiSpace = " \t\n\v\f\r";
+// How a failure that is the engine's "?" answer begins.
+constexpr char kRefusalPrefix[] = "ERROR: GTP Command failed:";
 
 // The multi-byte UTF-8 forms of the Unicode white-space characters above ASCII.
 constexpr std::array<std::string_view, 19> kUnicodeSpaces = {
@@ -70,13 +72,18 @@ bool AnswerGatherer::Add(std::string_view line) {
   return false;
 }
 
+std::optional<std::string> RefusalWords(const utils::Error& error) {
+  if (!error.text.starts_with(kRefusalPrefix)) return std::nullopt;
+  return error.text.substr(std::string_view(kRefusalPrefix).size());
+}
+
 utils::Result<std::string> ClassifyAnswer(std::string_view gathered) {
   if (gathered.empty() || IsOnlySpacesAndFeed(gathered)) return utils::Error{"len =0"};
   std::string_view status = gathered.substr(0, gathered.find(' '));
   if (status == "=") return std::string(TrimSpace(AfterWords(gathered, 1)));
   if (status == "Leela:") return std::string(TrimSpace(AfterWords(gathered, 2)));
   if (status == "?") {
-    return utils::Error{"ERROR: GTP Command failed:" +
+    return utils::Error{std::string(kRefusalPrefix) +
                         std::string(TrimSpace(AfterWords(gathered, 1)))};
   }
   return utils::Error{"ERROR: Unrecognized answer: " + std::string(gathered)};

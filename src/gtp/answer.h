@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,5 +44,9 @@ class AnswerGatherer {
 /// is skipped, "? words" fails with "ERROR: GTP Command failed:<words>", anything else fails with
 /// "ERROR: Unrecognized answer: <gathered>", and an empty answer fails with "len =0".
 utils::Result<std::string> ClassifyAnswer(std::string_view gathered);
+
+/// The engine's words when `error` is its "?" answer to a command it refused; none for any other
+/// failure (an engine that ended or did not answer in time).
+std::optional<std::string> RefusalWords(const utils::Error& error);
 
 }  // namespace orvex::gtp

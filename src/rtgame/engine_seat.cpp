@@ -7,6 +7,7 @@
 
 #include "gtp/sgf/kifu.h"
 #include "gtp/time_left.h"
+#include "rtgame/board_size_engine.h"
 #include "rtgame/duration_text.h"
 #include "rtgame/vertex.h"
 #include "utils/log.h"
@@ -115,7 +116,8 @@ EngineSeat::EngineSeat(const config::ConfigStore& config, Pauses& pauses,
 EngineSeat::~EngineSeat() { StopEngine(); }
 
 utils::Status EngineSeat::LoadGTP() {
-  const std::string command_line = config_.Snapshot().GTPPath;
+  const config::Config config = config_.Snapshot();
+  const std::string& command_line = config::EngineCommandFor(config, WantedBoardSize());
   if (command_line.empty()) {
     utils::Log("loading gtp error , client is null");
     return {};
@@ -153,6 +155,16 @@ std::shared_ptr<gtp::GTPClient> EngineSeat::Engine() const {
   return gtp_;
 }
 
+int64_t EngineSeat::WantedBoardSize() const {
+  std::lock_guard lock(engine_mutex_);
+  return board_size_;
+}
+
+std::string EngineSeat::RunningCommandLine() const {
+  std::lock_guard lock(engine_mutex_);
+  return engine_state_.command_line;
+}
+
 void EngineSeat::PublishEngine(const std::function<void(status::EngineState&)>& change) {
   status::EngineState engine;
   {
@@ -187,11 +199,32 @@ void EngineSeat::Carry(const EngineOrder& order, const Reply& reply) {
   const std::optional<MoveRequest>& request = order.move;
   const bool answers_opponent = request && request->opponent_vertex;
   if (answers_opponent) order.position.PrintBoard(PrintToConsole);
+  FollowBoardSize(order);
   if (auto engine = Engine()) BringUpToDate(engine, order);
   if (!request) return;
   if (answers_opponent) utils::Log("Opponent Play:", *request->opponent_vertex);
   AnswerOnce answer(*request, reply);
   Think(order, answer);
+}
+
+// Engines go on from one game to the next; another one is started only when the order's board
+// size is played by an engine of another command line.
+void EngineSeat::FollowBoardSize(const EngineOrder& order) {
+  const int64_t size = BoardSizeOf(order.board);
+  std::string running;
+  {
+    std::lock_guard lock(engine_mutex_);
+    if (board_size_ == size) return;
+    board_size_ = size;
+    running = engine_state_.command_line;
+  }
+  const std::string& wanted = config::EngineCommandFor(order.config, size);
+  if (wanted == running) return;
+  utils::Logf("board size {} is played by \"{}\"; it takes over from \"{}\"\n", size, wanted,
+              running);
+  if (auto loaded = LoadGTP(); !loaded) {
+    utils::Log("starting the engine failed:", loaded.error().text);
+  }
 }
 
 // Plays into the engine the moves of the order it lacks, or replays the whole game into an engine
@@ -204,20 +237,26 @@ void EngineSeat::BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine,
       const sgf::Stone& move = board.moves[i];
       (void)engine->Move(ColourWord(move.C), Vertex(move, board.size));
     }
-  } else {
-    ReplayInto(*engine, order);
+  } else if (!ReplayInto(*engine, order)) {
+    // Refused: every later order asks again, of whichever engine is running then.
+    synced_engine_.reset();
+    return;
   }
   held_ = board;
   synced_engine_ = engine;
 }
 
 // The engine's board from scratch: the setup stones as moves, each answered by a white pass (so
-// handicap stones need no handicap command), then the moves, then the clock. Answers are not
-// looked at: a refused command leaves the engine as it is, and the next set-up rebuilds it.
-void EngineSeat::ReplayInto(gtp::GTPClient& engine, const EngineOrder& order) {
+// handicap stones need no handicap command), then the moves, then the clock. False, with nothing
+// more sent, when the engine refuses the board size: its moves would be those of another board.
+// Other answers are not looked at: a refused command leaves the engine as it is, and the next
+// set-up rebuilds it.
+bool EngineSeat::ReplayInto(gtp::GTPClient& engine, const EngineOrder& order) {
   const EngineBoard& board = order.board;
   (void)engine.ClearBoard();
-  (void)engine.BoardSize(static_cast<int>(board.board_size));
+  const int64_t size = BoardSizeOf(board);
+  size_refusal_ = SizeRefusal(engine.BoardSize(static_cast<int>(size)), RunningCommandLine(), size);
+  if (size_refusal_) return false;
   for (const sgf::Stone& stone : board.setup) {
     (void)engine.Move(ColourWord(stone.C), Vertex(stone, board.size));
     (void)engine.Move("W", "pass");
@@ -227,6 +266,7 @@ void EngineSeat::ReplayInto(gtp::GTPClient& engine, const EngineOrder& order) {
   }
   const EngineClock clock = ClockFor(board, order.config.Game);
   gtp::SetTimeSettings(engine, clock.main, clock.byo, static_cast<int>(board.periods));
+  return true;
 }
 
 void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
@@ -246,6 +286,7 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
       if (!ReplaceHungEngine(*engine, order, ++overruns, answer)) return;
       continue;
     }
+    if (size_refusal_) return answer.EndOnEngineTimeout(order.config, *size_refusal_);
     const std::chrono::milliseconds time_to_think = TimeToThink(order);
     if (time_to_think <= std::chrono::milliseconds::zero()) {
       answer.EndOnEngineTimeout(order.config, "no time is left to ask the engine for a move");

@@ -45,7 +45,8 @@ class EngineSeat {
   EngineSeat(const EngineSeat&) = delete;
   EngineSeat& operator=(const EngineSeat&) = delete;
 
-  /// Starts the configured engine, stopping the one it replaces. An empty engine command line is
+  /// Starts the engine configured for the board size of the latest order (the "gtp" engine before
+  /// the first), stopping the one it replaces. An empty engine command line is
   /// no error: it is logged and the engine stays as it was (games then go unanswered).
   utils::Status LoadGTP();
   /// Stops the engine, so that a request waiting for it fails at once; for shutting down.
@@ -63,9 +64,12 @@ class EngineSeat {
   class AnswerOnce;
 
   std::shared_ptr<gtp::GTPClient> Engine() const;
+  int64_t WantedBoardSize() const;
+  std::string RunningCommandLine() const;
   void Carry(const EngineOrder& order, const Reply& reply);
+  void FollowBoardSize(const EngineOrder& order);
   void BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine, const EngineOrder& order);
-  void ReplayInto(gtp::GTPClient& engine, const EngineOrder& order);
+  bool ReplayInto(gtp::GTPClient& engine, const EngineOrder& order);
   void Think(const EngineOrder& order, AnswerOnce& answer);
   std::optional<sgf::Stone> ChooseMove(std::string& answer, const EngineOrder& order) const;
   bool RecoverEngine(const MoveRequest& request);
@@ -89,10 +93,14 @@ class EngineSeat {
   // Engines in a row that ended soon after starting, and whether restarts are slowed down.
   int quick_deaths_ = 0;
   bool restarts_slowed_ = false;
+  // Why the engine cannot play the game, when it refused the board size of the latest replay.
+  std::optional<std::string> size_refusal_;
 
   mutable std::mutex engine_mutex_;
   std::shared_ptr<gtp::GTPClient> gtp_;
   Clock::time_point engine_started_;
+  // The board size whose engine is wanted; 0 before the first order.
+  int64_t board_size_ = 0;
   status::EngineState engine_state_;
 
   // Last: its jobs use everything above.

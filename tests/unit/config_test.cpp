@@ -159,6 +159,16 @@ const LoadCase kAcceptedFiles[] = {
     {"empty address keeps the pages in the centre", R"({"watch_address":""})", [](Config&) {}},
     {"password file", R"({"password_file":"/run/secrets/bot1"})",
      [](Config& c) { c.PasswordFile = "/run/secrets/bot1"; }},
+    {"engines by board size", R"({"engines_by_board_size":{"19":"leelaz -g","13":"katago gtp"}})",
+     [](Config& c) {
+       c.EnginesBySize = {{13, "katago gtp"}, {19, "leelaz -g"}};
+     }},
+    {"an empty engine line leaves its size to the gtp engine",
+     R"({"engines_by_board_size":{"19":"","9":"gnugo"}})",
+     [](Config& c) {
+       c.EnginesBySize = {{9, "gnugo"}};
+     }},
+    {"null engines by board size", R"({"engines_by_board_size":null})", [](Config&) {}},
     {"escaped text", R"({"gtp":"a\u0026b \"q\" \\"})",
      [](Config& c) { c.GTPPath = "a&b \"q\" \\"; }},
 };
@@ -228,6 +238,19 @@ const RejectCase kRejectedFiles[] = {
     {"IPv6 address without brackets", R"({"watch_address":"::1:9101"})", "watch_address"},
     {"address as number", R"({"watch_address":9101})", "watch_address"},
     {"password file as list", R"({"password_file":[]})", "password_file"},
+    {"engines by board size as list", R"({"engines_by_board_size":["leelaz"]})",
+     "engines_by_board_size"},
+    {"board size that is no number", R"({"engines_by_board_size":{"big":"leelaz"}})",
+     "engines_by_board_size"},
+    {"board size too small", R"({"engines_by_board_size":{"1":"leelaz"}})",
+     "engines_by_board_size"},
+    {"board size too large", R"({"engines_by_board_size":{"26":"leelaz"}})",
+     "engines_by_board_size"},
+    {"board size with a leading zero", R"({"engines_by_board_size":{"019":"leelaz"}})",
+     "engines_by_board_size"},
+    {"board size with a sign", R"({"engines_by_board_size":{"+19":"leelaz"}})",
+     "engines_by_board_size"},
+    {"engine line as number", R"({"engines_by_board_size":{"19":7}})", "engines_by_board_size.19"},
     {"wrong type after valid fields", R"({"gtp":"ok","welcome":"hi","game":{"mode":"x"}})",
      "game.mode"},
     {"wrong type under a second spelling", R"({"game":{"mode":2},"Game":{"Mode":false}})",
@@ -325,16 +348,16 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
   const EncodeCase cases[] = {
       {300, EngineTimeoutAction::kResign, "",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"")"},
+       R"("watch_address":"","password_file":"","engines_by_board_size":{})"},
       {45, EngineTimeoutAction::kResign, R"(,"move_deadline_cap":45)",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"")"},
+       R"("watch_address":"","password_file":"","engines_by_board_size":{})"},
       {300, EngineTimeoutAction::kCount, R"(,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"")"},
+       R"("watch_address":"","password_file":"","engines_by_board_size":{})"},
       {45, EngineTimeoutAction::kCount, R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"")"},
+       R"("watch_address":"","password_file":"","engines_by_board_size":{})"},
   };
   const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
   for (const EncodeCase& row : cases) {
@@ -413,6 +436,27 @@ TEST_F(ConfigFileTest, AddressAndPasswordFileAreWrittenOnlyWhenSet) {
                 R"(,"watch_address":"0.0.0.0:9101","password_file":"/run/secrets/bot"})");
   ASSERT_TRUE(store_.Reload().ok());
   EXPECT_EQ(store_.Snapshot(), config);
+}
+
+TEST_F(ConfigFileTest, EnginesByBoardSizeAreWrittenOnlyWhenSetInSizeOrder) {
+  Config config;
+  config.EnginesBySize = {{19, "/usr/games/leelaz --gtp"}, {9, "gnugo --mode gtp"}};
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(
+      ReadFile("config.json"),
+      std::string(kDefaultFile, sizeof kDefaultFile - 2) +
+          R"(,"engines_by_board_size":{"9":"gnugo --mode gtp","19":"/usr/games/leelaz --gtp"}})");
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot(), config);
+}
+
+TEST(EngineCommandTest, ASizeWithAnEngineOfItsOwnGetsItAndEveryOtherSizeTheGtpEngine) {
+  Config config;
+  config.GTPPath = "gnugo --mode gtp";
+  config.EnginesBySize = {{19, "leelaz --gtp"}};
+  EXPECT_EQ(EngineCommandFor(config, 19), "leelaz --gtp");
+  EXPECT_EQ(EngineCommandFor(config, 9), "gnugo --mode gtp");
+  EXPECT_EQ(EngineCommandFor(config, 0), "gnugo --mode gtp");
 }
 
 // The drain limit came later: at its default the file stays as it was before.

@@ -1,7 +1,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "gtp/answer.h"
@@ -98,6 +100,24 @@ TEST(ClassifyAnswer, ReadsTheStatusMarkFromTheFirstWord) {
     ASSERT_EQ(answer.ok(), c.ok) << testing::PrintToString(c.gathered);
     EXPECT_EQ(c.ok ? *answer : answer.error().text, c.text) << testing::PrintToString(c.gathered);
   }
+}
+
+TEST(RefusalWords, AreTheWordsOfAQuestionMarkAnswerOnly) {
+  const std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"? unacceptable size\n", "unacceptable size"},
+      {"? \n", ""},
+      {"?\n", std::nullopt},
+      {"= \n", std::nullopt},
+      {"garbage\n", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& [gathered, words] : cases) {
+    SCOPED_TRACE(gathered);
+    auto answer = ClassifyAnswer(gathered);
+    EXPECT_EQ(answer.ok() ? std::nullopt : RefusalWords(answer.error()), words);
+  }
+  // A failure of the exchange itself, with no answer from the engine.
+  EXPECT_EQ(RefusalWords(utils::Error{"ERROR: the engine did not answer in time"}), std::nullopt);
 }
 
 TEST(TrimSpace, RemovesAsciiAndUnicodeWhiteSpaceAroundOnly) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -63,6 +64,20 @@ inline constexpr char kDefaultGamesDir[] = "games";
 /// How long a stop waits for the game in progress when config.json does not say.
 constexpr int64_t kDefaultDrainLimitMinutes = 30;
 
+/// The smallest and largest board sizes an engine command line can be given for.
+inline constexpr int64_t kSmallestBoardSize = 2;
+inline constexpr int64_t kLargestBoardSize = 25;
+
+/// Board sizes each played by an engine of its own, and the command line of that engine.
+using EnginesByBoardSize = std::map<int64_t, std::string>;
+
+/// The map key text of a board size ("19"); none unless it is a decimal number of a size from
+/// kSmallestBoardSize to kLargestBoardSize.
+std::optional<int64_t> ParseBoardSizeKey(std::string_view text);
+
+/// The usable board sizes, for error messages: "a board size from 2 to 25".
+std::string BoardSizeRange();
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
@@ -91,8 +106,16 @@ struct Config {
   /// Optional.
   std::string PasswordFile;
 
+  /// Engines for some board sizes ("engines_by_board_size"); a game of any other size is played
+  /// by the "gtp" engine. Optional: written only when it names an engine.
+  EnginesByBoardSize EnginesBySize;
+
   bool operator==(const Config&) const = default;
 };
+
+/// The command line of the engine that plays a game of `board_size`: the one given for that size,
+/// otherwise the "gtp" line.
+const std::string& EngineCommandFor(const Config& config, int64_t board_size);
 
 /// An address to listen on.
 struct ListenAddress {

@@ -177,6 +177,28 @@ Decoder Address(std::string& target) {
   };
 }
 
+// An object from board size ("19") to engine command line; an empty line leaves its size to the
+// "gtp" engine, and null leaves every size to it.
+Decoder EngineMap(EnginesByBoardSize& target) {
+  return [&target](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null()) {
+      target.clear();
+      return {};
+    }
+    if (!value.is_object()) return TypeError(value, where, "map[string]string");
+    EnginesByBoardSize engines;
+    for (const auto& [key, line] : value.items()) {
+      const std::optional<int64_t> size =
+          key.starts_with('0') ? std::nullopt : ParseBoardSizeKey(key);
+      if (!size) return ValueError(OrderedJson(key), where, BoardSizeRange() + " as its key");
+      if (!line.is_string()) return TypeError(line, Join(where, key), "string");
+      if (!line.get<std::string>().empty()) engines[*size] = line.get<std::string>();
+    }
+    target = std::move(engines);
+    return {};
+  };
+}
+
 Decoder UserRecord(User& user, NullRecord null_record) {
   return [&user, null_record](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null() && null_record == NullRecord::kIsError) return NullRecordError(where);
@@ -221,6 +243,7 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"drain_limit", Integer(config.DrainLimit)},
       {"watch_address", Address(config.WatchAddress)},
       {"password_file", Text(config.PasswordFile)},
+      {"engines_by_board_size", EngineMap(config.EnginesBySize)},
   };
   return DecodeObject(*parsed, "", fields);
 }

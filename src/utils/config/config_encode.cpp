@@ -27,6 +27,12 @@ OrderedJson EncodeGame(const GameConfig& game) {
   return record;
 }
 
+OrderedJson EncodeEngines(const EnginesByBoardSize& engines) {
+  OrderedJson record = OrderedJson::object();
+  for (const auto& [size, line] : engines) record[std::to_string(size)] = line;
+  return record;
+}
+
 }  // namespace
 
 OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
@@ -50,6 +56,9 @@ OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
   }
   if (always || config.PasswordFile != defaults.PasswordFile) {
     record["password_file"] = config.PasswordFile;
+  }
+  if (always || !config.EnginesBySize.empty()) {
+    record["engines_by_board_size"] = EncodeEngines(config.EnginesBySize);
   }
   return record;
 }
