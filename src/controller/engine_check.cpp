@@ -18,15 +18,16 @@ EngineChecker::EngineChecker(std::chrono::milliseconds limit)
 
 EngineChecker::~EngineChecker() = default;
 
-utils::Status EngineChecker::Check(std::string_view path) {
+utils::Status EngineChecker::Check(std::string_view path, int64_t board_size) {
   auto engine = gtp::NewConnectionByPath(path);
   if (!engine.ok()) return utils::Error{kConnectionError};
-  utils::Status answered = Exchange(*engine);
+  utils::Status answered = Exchange(*engine, board_size);
   Retire(std::move(engine).value());
   return answered;
 }
 
-utils::Status EngineChecker::Exchange(const std::shared_ptr<gtp::GTPConnection>& engine) const {
+utils::Status EngineChecker::Exchange(const std::shared_ptr<gtp::GTPConnection>& engine,
+                                      int64_t board_size) const {
   // The client's own exchanges have no time limit; past the limit, or when the checks are
   // cancelled, the watchdog closes the engine's pipes, which ends whatever exchange is waiting.
   std::jthread watchdog([this, &engine](std::stop_token answered) {
@@ -39,7 +40,7 @@ utils::Status EngineChecker::Exchange(const std::shared_ptr<gtp::GTPConnection>&
     if (cut) engine->Close();
   });
   auto client = gtp::NewGtpClient(engine);
-  if (!client->BoardSize(19).ok()) return utils::Error{kClientError};
+  if (!client->BoardSize(static_cast<int>(board_size)).ok()) return utils::Error{kClientError};
   return {};
 }
 

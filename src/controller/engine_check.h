@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -26,18 +27,22 @@ class EngineChecker {
   EngineChecker(const EngineChecker&) = delete;
   EngineChecker& operator=(const EngineChecker&) = delete;
 
-  /// Starts the engine of `path` and asks it "protocol_version" and "boardsize 19" within the
-  /// limit. Fails with "[connection] gtp setting is error,please confirm" when the engine cannot
-  /// be started, and with "[client] gtp setting is error,please confirm" when it refuses the
-  /// board size, ends, or does not answer in time.
-  utils::Status Check(std::string_view path);
+  /// Starts the engine of `path` and asks it "protocol_version" and "boardsize `board_size`"
+  /// within the limit. Fails with "[connection] gtp setting is error,please confirm" when the
+  /// engine cannot be started, and with "[client] gtp setting is error,please confirm" when it
+  /// refuses the board size, ends, or does not answer in time.
+  utils::Status Check(std::string_view path, int64_t board_size = kCheckedBoardSize);
+
+  /// The board size an engine is tried with unless it is meant for another.
+  static constexpr int64_t kCheckedBoardSize = 19;
 
   /// Gives up every check under way and every later one at once, as if its engine had not
   /// answered in time; for shutting the centre down.
   void CancelAll();
 
  private:
-  utils::Status Exchange(const std::shared_ptr<gtp::GTPConnection>& engine) const;
+  utils::Status Exchange(const std::shared_ptr<gtp::GTPConnection>& engine,
+                         int64_t board_size) const;
   void Retire(std::shared_ptr<gtp::GTPConnection> engine);
   void StopRetired(std::stop_token stop);
 

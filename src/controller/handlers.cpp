@@ -103,7 +103,14 @@ void Handlers::LogInFirstTime() const {
 void Handlers::TestGtp(const httplib::Request& request, httplib::Response& response) {
   const std::string path = request.get_param_value("path");
   if (path.empty()) return ReplyError(response, "please setting client");
-  ReplyStatus(response, engine_checker_.Check(path));
+  // A line meant for one board size is tried with that size.
+  int64_t board_size = EngineChecker::kCheckedBoardSize;
+  if (request.has_param("size")) {
+    const std::optional<int64_t> size = config::ParseBoardSizeKey(request.get_param_value("size"));
+    if (!size) return ReplyError(response, "size: want " + config::BoardSizeRange());
+    board_size = *size;
+  }
+  ReplyStatus(response, engine_checker_.Check(path, board_size));
 }
 
 void Handlers::Status(const httplib::Request&, httplib::Response& response) const {

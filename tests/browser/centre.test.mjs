@@ -152,6 +152,56 @@ describe("configuration page", () => {
     assert.match(await statusOf("test-status", "success"), /The engine answers GTP/);
   });
 
+  it("edits the engines by board size and tries each line with its size", async () => {
+    // Leela Zero plays 19x19 only: the test passes it for 19 and fails it for 9.
+    const leelaz = `/usr/games/leelaz --gtp --cpu-only --noponder --playouts 1 --weights ${
+      process.env.LEELAZ_WEIGHTS}`;
+    const rows = page.locator("#engines-by-size li");
+    await page.click("#engine-size-add");
+    await rows.nth(0).locator(".engine-size").fill("19");
+    await rows.nth(0).locator(".engine-line").fill(leelaz);
+    await page.click("#test-engine");
+    assert.match(await statusOf("test-status", "success"), /The engine answers GTP/);
+
+    await page.click("#engine-size-add");
+    await rows.nth(1).locator(".engine-size").fill("9");
+    await rows.nth(1).locator(".engine-line").fill(leelaz);
+    await page.click("#test-engine");
+    assert.match(await statusOf("test-status", "error"),
+                 /9×9: \[client\] gtp setting is error,please confirm/);
+
+    // A size given twice, and one out of range, are kept from being sent.
+    const before = readFileSync(configPath(), "utf8");
+    for (const [size, message] of [["19", /given twice/], ["26", /2 - 25/]]) {
+      await rows.nth(1).locator(".engine-size").fill(size);
+      await page.click("#save");
+      const shown = await rows.nth(1).locator(".engine-size").evaluate((e) => e.validationMessage);
+      assert.match(shown, message, size);
+    }
+    assert.equal(readFileSync(configPath(), "utf8"), before);
+
+    await rows.nth(1).locator(".engine-size").fill("9");
+    await rows.nth(1).locator(".engine-line").fill("/usr/games/gnugo --mode gtp --level 0");
+    await page.click("#save");
+    assert.match(await statusOf("save-status", "success"), /Saved/);
+    assert.deepEqual(savedConfig().engines_by_board_size,
+                     { 9: "/usr/games/gnugo --mode gtp --level 0", 19: leelaz });
+
+    await page.reload();
+    await page.locator("#load-status").waitFor({ state: "hidden" });
+    const shown = [];
+    for (const row of await rows.all()) {
+      shown.push([await row.locator(".engine-size").inputValue(),
+                  await row.locator(".engine-line").inputValue()]);
+    }
+    assert.deepEqual(shown, [["9", "/usr/games/gnugo --mode gtp --level 0"], ["19", leelaz]]);
+
+    await rows.nth(0).getByRole("button", { name: "删除 Remove" }).click();
+    await page.click("#save");
+    assert.match(await statusOf("save-status", "success"), /Saved/);
+    assert.deepEqual(savedConfig().engines_by_board_size, { 19: leelaz });
+  });
+
   it("leaves a screenshot of the page in the build directory", async () => {
     await page.screenshot({ path: process.env.SCREENSHOT, fullPage: true });
     assert.ok(readFileSync(process.env.SCREENSHOT).length > 0);

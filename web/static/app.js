@@ -8,6 +8,9 @@ const capField = "move_deadline_cap";
 const form = document.getElementById("config-form");
 const blackList = document.getElementById("black-list");
 const blackEntry = document.getElementById("black-entry");
+const engineRows = document.getElementById("engines-by-size");
+const smallestBoard = 2;
+const largestBoard = 25;
 
 function showStatus(id, kind, text) {
   const element = document.getElementById(id);
@@ -38,6 +41,70 @@ function blackEntries() {
   return Array.from(blackList.querySelectorAll("li > span"), (span) => span.textContent);
 }
 
+// One board size and the command line of its engine, with a button that removes the row.
+function addEngineRow(size, line) {
+  const item = document.createElement("li");
+  const sizeInput = document.createElement("input");
+  sizeInput.type = "number";
+  sizeInput.className = "engine-size";
+  sizeInput.min = String(smallestBoard);
+  sizeInput.max = String(largestBoard);
+  sizeInput.step = "1";
+  sizeInput.value = size;
+  sizeInput.setAttribute("aria-label", "棋盘大小 Board size");
+  const lineInput = document.createElement("input");
+  lineInput.type = "text";
+  lineInput.className = "engine-line";
+  lineInput.spellcheck = false;
+  lineInput.value = line;
+  lineInput.placeholder = "/usr/games/leelaz --gtp …";
+  lineInput.setAttribute("aria-label", "引擎命令行 Engine command line");
+  const remove = document.createElement("button");
+  remove.type = "button";
+  remove.textContent = "×";
+  remove.title = "删除 Remove";
+  remove.setAttribute("aria-label", "删除 Remove");
+  remove.addEventListener("click", () => item.remove());
+  item.append(sizeInput, lineInput, remove);
+  engineRows.append(item);
+  return sizeInput;
+}
+
+function engineRowInputs() {
+  return Array.from(engineRows.children, (item) => ({
+    size: item.querySelector(".engine-size"),
+    line: item.querySelector(".engine-line"),
+  }));
+}
+
+// The rows as the "engines_by_board_size" object: board size text to command line.
+function enginesBySize() {
+  const engines = {};
+  for (const row of engineRowInputs()) engines[String(row.size.valueAsNumber)] = row.line.value;
+  return engines;
+}
+
+// Checks every row: a whole board size in range, given once, with a command line; returns the
+// first invalid input, or null.
+function invalidEngineRow() {
+  const seen = new Set();
+  const range = `${smallestBoard} - ${largestBoard}`;
+  for (const row of engineRowInputs()) {
+    const size = row.size.valueAsNumber;
+    const inRange = Number.isSafeInteger(size) && size >= smallestBoard && size <= largestBoard;
+    if (!validate(row.size, inRange, `请输入整数 ${range} · Enter a whole number, ${range}`)) {
+      return row.size;
+    }
+    if (!validate(row.size, !seen.has(size), "棋盘大小重复 · This board size is given twice")) {
+      return row.size;
+    }
+    seen.add(size);
+    const hasLine = row.line.value.trim() !== "";
+    if (!validate(row.line, hasLine, "请输入命令行 · Enter a command line")) return row.line;
+  }
+  return null;
+}
+
 function selectMode(mode) {
   const select = field("mode");
   const value = String(mode);
@@ -61,6 +128,9 @@ function fillForm(config) {
   for (const entry of game.black_list || []) addBlackEntry(entry);
   field(capField).value = config.move_deadline_cap;
   field("on_engine_timeout").value = config.on_engine_timeout;
+  engineRows.replaceChildren();
+  const engines = config.engines_by_board_size || {};
+  for (const size of Object.keys(engines)) addEngineRow(size, engines[size]);
 }
 
 // Marks the input invalid with `message` unless `ok`; returns `ok`.
@@ -101,6 +171,7 @@ function collectForm() {
     welcome: field("welcome").value,
     move_deadline_cap: field(capField).valueAsNumber,
     on_engine_timeout: field("on_engine_timeout").value,
+    engines_by_board_size: enginesBySize(),
   };
 }
 
@@ -143,7 +214,7 @@ async function runAction(buttonId, statusId, request, succeeded, failed) {
 
 async function saveSettings(event) {
   event.preventDefault();
-  const invalid = invalidNumber();
+  const invalid = invalidNumber() || invalidEngineRow();
   if (invalid) {
     invalid.reportValidity();
     return;
@@ -156,10 +227,23 @@ async function saveSettings(event) {
   if (saved) field("password").value = "";
 }
 
+// Tries the command line, then each board size's line with its size; the first failure is
+// the reply, named by its board size.
+async function testEveryEngine() {
+  const first = await requestJson("/test?path=" + encodeURIComponent(field("gtp").value));
+  if (first.code !== "success") return first;
+  for (const row of engineRowInputs()) {
+    const size = row.size.value;
+    const query = `path=${encodeURIComponent(row.line.value)}&size=${encodeURIComponent(size)}`;
+    const reply = await requestJson("/test?" + query);
+    if (reply.code !== "success") return {...reply, message: `${size}×${size}: ${reply.message}`};
+  }
+  return first;
+}
+
 function testEngine() {
   showStatus("test-status", "", "正在测试引擎… · Testing the engine…");
-  const path = encodeURIComponent(field("gtp").value);
-  return runAction("test-engine", "test-status", () => requestJson("/test?path=" + path),
+  return runAction("test-engine", "test-status", testEveryEngine,
                    "引擎正常 · The engine answers GTP", "引擎测试失败 · Engine test failed: ");
 }
 
@@ -178,6 +262,7 @@ blackEntry.addEventListener("keydown", (event) => {
   }
 });
 field("test-engine").addEventListener("click", testEngine);
+field("engine-size-add").addEventListener("click", () => addEngineRow("", "").focus());
 // An edited input is checked again at the next save; until then it is no longer marked.
 form.addEventListener("input", (event) => event.target.setCustomValidity(""));
 form.addEventListener("submit", saveSettings);
