@@ -60,6 +60,25 @@ TEST_F(EngineCheckTest, TheTestedEngineIsStoppedAndReapedOnceAnswered) {
   EXPECT_TRUE(centre_);  // still serving: the engines went without the server going
 }
 
+TEST_F(EngineCheckTest, ALineMeantForABoardSizeIsTriedWithThatSize) {
+  StartWithLimit(std::chrono::seconds(10));
+  constexpr char kBadSize[] =
+      R"({"code":"error","message":"size: want a board size from 2 to 25"})";
+  const std::string engine = "/test?path=" + httplib::detail::encode_query_param(kGnuGo);
+  // GNU Go plays boards of up to 19 lines.
+  const std::pair<const char*, const char*> cases[] = {
+      {"&size=9", kSuccess}, {"&size=19", kSuccess},   {"&size=21", kNoAnswer},
+      {"&size=1", kBadSize}, {"&size=nine", kBadSize}, {"&size=", kBadSize},
+  };
+  for (const auto& [size, expected] : cases) {
+    SCOPED_TRACE(size);
+    auto reply = Client().Get(engine + size);
+    ASSERT_TRUE(reply);
+    EXPECT_EQ(reply->body, expected);
+  }
+  EXPECT_TRUE(NoEngineLeft());
+}
+
 TEST_F(EngineCheckTest, AMissingOrEmptyPathAsksForAnEngine) {
   StartWithLimit(std::chrono::seconds(10));
   for (const char* target : {"/test", "/test?path=", "/test?other=1"}) {
