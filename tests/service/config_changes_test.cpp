@@ -40,6 +40,11 @@ const ChangeCase kChanges[] = {
     {"drain limit, absent from the file at its default",
      [](config::Config& c) { c.DrainLimit = 45; },
      {"drain_limit: 30 -> 45"}},
+    {"an engine for a board size, shown with the whole map",
+     [](config::Config& c) {
+       c.EnginesBySize = {{19, "leelaz --gtp"}};
+     },
+     {R"(engines_by_board_size: {} -> {"19":"leelaz --gtp"})"}},
     {"password named, never shown",
      [](config::Config& c) { c.User.Password = "s3cret"; },
      {"user.password: changed"}},
@@ -63,6 +68,20 @@ TEST(ChangedSettingsTest, NamesEachChangedSettingWithItsOldAndNewValue) {
     c.edit(after);
     EXPECT_THAT(ChangedSettings(before, after), ElementsAreArray(c.expected));
   }
+}
+
+TEST(ChangedSettingsTest, AnEngineLineChangedForTheSameSizeIsNamedByItsSize) {
+  config::Config before;
+  before.EnginesBySize = {{9, "gnugo"}, {19, "leelaz --gtp"}};
+  config::Config after = before;
+  after.EnginesBySize[19] = "leelaz --gtp --noponder";
+  EXPECT_THAT(ChangedSettings(before, after),
+              ElementsAreArray({R"(engines_by_board_size.19: "leelaz --gtp" -> )"
+                                R"("leelaz --gtp --noponder")"}));
+  after.EnginesBySize.erase(9);
+  EXPECT_THAT(ChangedSettings(before, after),
+              ElementsAreArray({R"(engines_by_board_size: {"9":"gnugo","19":"leelaz --gtp"} -> )"
+                                R"({"19":"leelaz --gtp --noponder"})"}));
 }
 
 TEST(ChangedSettingsTest, NeverShowsEitherPassword) {

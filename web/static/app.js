@@ -61,6 +61,7 @@ function addEngineRow(size, line) {
   lineInput.setAttribute("aria-label", "引擎命令行 Engine command line");
   const remove = document.createElement("button");
   remove.type = "button";
+  remove.className = "secondary";
   remove.textContent = "×";
   remove.title = "删除 Remove";
   remove.setAttribute("aria-label", "删除 Remove");

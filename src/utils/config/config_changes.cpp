@@ -25,13 +25,20 @@ std::string Describe(const std::string& name, const OrderedJson& before, const O
   return name + ": " + utils::JsonText(before) + " -> " + utils::JsonText(after);
 }
 
-// Both records hold the same keys in the same order: ConfigRecord writes every setting.
+bool SameKeys(const OrderedJson& before, const OrderedJson& after) {
+  if (before.size() != after.size()) return false;
+  return std::ranges::all_of(before.items(),
+                             [&after](const auto& item) { return after.contains(item.key()); });
+}
+
+// Records hold the same keys in the same order: ConfigRecord writes every setting. A map whose
+// keys changed (the engines by board size) is one setting, shown whole.
 void CompareRecords(const OrderedJson& before, const OrderedJson& after, const std::string& prefix,
                     std::vector<std::string>& changes) {
   for (const auto& [key, old_value] : before.items()) {
     const OrderedJson& new_value = after.at(key);
     const std::string name = prefix + key;
-    if (old_value.is_object() && new_value.is_object()) {
+    if (old_value.is_object() && new_value.is_object() && SameKeys(old_value, new_value)) {
       CompareRecords(old_value, new_value, name + ".", changes);
     } else if (old_value != new_value) {
       changes.push_back(Describe(name, old_value, new_value));
