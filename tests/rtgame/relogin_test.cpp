@@ -57,7 +57,7 @@ struct RefusalCase {
 TEST_F(ReloginTest, RefusedTokenLogsInAgainAndReturnsToTheRoomTheServerStillHas) {
   const RefusalCase cases[] = {
       {"in the lobby", false, utils::Json::array(), "0"},
-      {"in a game the server still has", true, utils::Json::array({{{"room", 57}, {"status", 2}}}),
+      {"in a game the server still has", true, utils::Json::array({{{"id", 57}, {"status", 2}}}),
        "57"},
       {"in a game the server has lost", true, utils::Json::array(), "0"},
   };

@@ -262,7 +262,7 @@ function eventLine({time, direction, event, payload, problem}) {
 /** The first refused events of the players, each with the events that came before it. */
 async function refusalReports() {
   const reports = [];
-  for (const account of [...Object.keys(ACCOUNTS), '0']) {
+  for (const account of Object.keys(ACCOUNTS)) {
     const events = await h.admin.events(account);
     events.forEach((event, at) => {
       if (!event.problem) return;
@@ -272,6 +272,20 @@ async function refusalReports() {
     });
   }
   return reports.slice(0, REFUSALS_SHOWN);
+}
+
+/**
+ * Refused events beyond those a restart brings: the first "login" of each player on the new
+ * simulator carries a token the old one issued, which is refused once ("unauthorized").
+ */
+function refusalFailures(refused, restarts) {
+  const failures = [];
+  const staleLogins = Object.keys(ACCOUNTS).length * restarts;
+  for (const [event, count] of Object.entries(refused)) {
+    const expected = event === 'login' ? staleLogins : 0;
+    if (count > expected) failures.push(`${count} "${event}" event(s) refused (expected ${expected})`);
+  }
+  return failures;
 }
 
 function playFailures(watch, refused) {
@@ -285,7 +299,6 @@ function playFailures(watch, refused) {
     failures.push(`play made no progress for ${(watch.longestPauseMs / 1000).toFixed(0)} s ` +
                   `(limit ${STALL_LIMIT_S} s)`);
   }
-  if (refused.gen_move) failures.push(`${refused.gen_move} move(s) refused by the simulator`);
   return failures;
 }
 
@@ -413,7 +426,7 @@ class Soak {
     report(`moves refused: ${refused.gen_move || 0}; refused events by name: ` +
            `${JSON.stringify(refused)}`);
     for (const line of this.refusals.slice(0, REFUSALS_SHOWN)) report(line);
-    const failures = playFailures(watch, refused);
+    const failures = [...playFailures(watch, refused), ...refusalFailures(refused, this.restarts)];
     for (const instance of this.instances) {
       const marks = milestones(instance.samples, instance.firstGameAt ?? instance.samples.length);
       report(table(instance.name, instance.orvex.pid, marks));
