@@ -45,6 +45,14 @@ test('after a platform restart in the middle of a game the next game is played',
       assert.ok(orvexes[i].running, `${who} ended`);
     }
     await h.checkNoRefusals(players);
+    // The restarted simulator refused nothing but each player's first login, with the old token.
+    const refused = {};
+    for (const player of (await h.admin.get('players')).players) {
+      for (const [event, count] of Object.entries(player.refused)) {
+        refused[event] = (refused[event] || 0) + count;
+      }
+    }
+    assert.deepEqual(refused, {login: players.length}, 'events refused by the restarted simulator');
     await h.checkCountedGame(done);
   });
 });

@@ -136,6 +136,10 @@ class PlayWatch {
     return this.earlier.finished + this.games.filter((g) => g.status === STATUS_FINISHED).length;
   }
 
+  playing() {
+    return this.games.filter((g) => g.status === 2).length;
+  }
+
   started() {
     return this.earlier.started + this.games.filter((g) => g.status >= 2).length;
   }
@@ -238,14 +242,17 @@ function instanceFailures(name, samples, marks) {
   return failures;
 }
 
-/** Refused events of every player, summed by event name into `totals`. */
-async function addRefusedEvents(totals) {
+/**
+ * Refused events of every player, summed by event name into `totals`, and those of connections
+ * that never logged in into `anonymous` too.
+ */
+async function addRefusedEvents(totals, anonymous) {
   for (const player of (await h.admin.get('players')).players) {
     for (const [event, count] of Object.entries(player.refused)) {
       totals[event] = (totals[event] || 0) + count;
+      if (player.user_id === 0) anonymous[event] = (anonymous[event] || 0) + count;
     }
   }
-  return totals;
 }
 
 // Events shown before each refused event, so a report tells what led to it; refusals past the
@@ -313,6 +320,7 @@ class Soak {
     this.restarts = restarts;
     // Refused events and their reports, from the simulators restarted so far.
     this.refused = {};
+    this.refusedAnonymous = {};
     this.refusals = [];
     // Set while the simulator restarts: nothing asks it anything meanwhile.
     this.restarting = false;
@@ -403,7 +411,7 @@ class Soak {
 
   /** Keeps the refused events of the simulator now running, which a restart forgets. */
   async keepRefusals() {
-    await addRefusedEvents(this.refused);
+    await addRefusedEvents(this.refused, this.refusedAnonymous);
     this.refusals.push(...await refusalReports());
   }
 
@@ -414,8 +422,7 @@ class Soak {
     const refused = this.refused;
     const started = watch.started();
     report(`games: ${started} started, ${watch.finished()} finished, ` +
-           `${watch.earlier.endedByRestart} ended by a restart, ` +
-           `${started - watch.finished() - watch.earlier.endedByRestart} in progress; ` +
+           `${watch.earlier.endedByRestart} ended by a restart, ${watch.playing()} in progress; ` +
            `longest pause in play ${(watch.longestPauseMs / 1000).toFixed(0)} s`);
     for (const [i, {at, firstMoveAt}] of watch.restarts.entries()) {
       report(`restart ${i + 1}: ${firstMoveAt === null ? 'no move since' :
@@ -424,7 +431,8 @@ class Soak {
     report(`drops: ${counts.drops} (${counts.dropsMissed} found the player not connected); ` +
            `engine kills: ${counts.kills} (${counts.killsMissed} found no engine)`);
     report(`moves refused: ${refused.gen_move || 0}; refused events by name: ` +
-           `${JSON.stringify(refused)}`);
+           `${JSON.stringify(refused)}, of which from connections not logged in: ` +
+           `${JSON.stringify(this.refusedAnonymous)}`);
     for (const line of this.refusals.slice(0, REFUSALS_SHOWN)) report(line);
     const failures = [...playFailures(watch, refused), ...refusalFailures(refused, this.restarts)];
     for (const instance of this.instances) {
