@@ -11,8 +11,10 @@ FUZZ_TARGETS ?=
 
 VERSION := $(shell awk '/^project/ {print $$3}' CMakeLists.txt)
 
-# Minutes of play in `make soak`, the soak test's long form.
+# Minutes of play in `make soak`, the soak test's long form, and how often the simulator is
+# restarted during them.
 MINUTES ?= 60
+RESTARTS ?= 0
 
 .PHONY: deps build test check-format release package image clean demo fuzz soak
 
@@ -52,7 +54,7 @@ demo:
 soak: deps
 	cmake --preset dev
 	cmake --build --preset dev --target orvex
-	node tests/soak/soak.js --minutes $(MINUTES)
+	node tests/soak/soak.js --minutes $(MINUTES) --restarts $(RESTARTS)
 
 release:
 	$(MAKE) build PRESET=release

@@ -109,7 +109,9 @@ int SetupApp(bool with_web_centre) {
   status::StatusBoard status_board;
   status::LogFeed log_feed(utils::LogChannel(), status_board);
   const archive::GameArchive games(config.Snapshot().GamesDir);
-  user::Session session;
+  user::Session session([&status_board](bool logged_in, status::TimePoint since) {
+    status_board.PublishLogin({.logged_in = logged_in, .since = since});
+  });
   rtgame::GameOptions options;
   options.in_lobby = ready;
   auto created = rtgame::NewGame(config, session, status_board, games, std::move(options));

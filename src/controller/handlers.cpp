@@ -120,7 +120,8 @@ void Handlers::Status(const httplib::Request&, httplib::Response& response) cons
 }
 
 void Handlers::Metrics(const httplib::Request&, httplib::Response& response) const {
-  response.set_content(status::MetricsText(state_.status.Read()), kMetricsType);
+  response.set_content(status::MetricsText(state_.status.Read(), std::chrono::system_clock::now()),
+                       kMetricsType);
 }
 
 void Handlers::Games(const httplib::Request&, httplib::Response& response) const {

@@ -89,6 +89,7 @@ const std::map<std::string, GameSync::Applier>& GameSync::Appliers() {
       {"move", &GameSync::OnMove},
       {"waiting", &GameSync::OnWaiting},
       {"userinfo", &GameSync::OnUserInfo},
+      {"unauthorized", &GameSync::OnUnauthorized},
   };
   return appliers;
 }
@@ -112,7 +113,8 @@ void GameSync::RequestRoom(std::string room) {
 
 void GameSync::Reload(std::function<void()> then) {
   errands_.Post([this, then = std::move(then)] {
-    user::ReloadAndLogIn(endpoints_.login, config_, session_, [] {});
+    user::ReloadAndLogIn(
+        endpoints_.login, config_, session_, [this] { link_.LoginIfPending(); }, LoginRetry());
     then();
   });
 }
@@ -136,6 +138,42 @@ void GameSync::OnWaiting(const utils::Message& payload) {
 void GameSync::OnUserInfo(const utils::Message& payload) {
   lobby_.OnUserInfo(payload);
   EnterRoom(room_.Id());
+}
+
+// The token is no longer good: the account logs in again, once, however often the server says so
+// meanwhile. Until then nothing that needs a session goes out.
+void GameSync::OnUnauthorized(const utils::Message& payload) {
+  const auto message = payload.find("message");
+  utils::Log("the real-time server refused the login token (" +
+             (message != payload.end() && message->is_string() ? message->get<std::string>()
+                                                               : std::string()) +
+             "): logging the account in again");
+  lobby_.OnLoginRefused();
+  if (renewing_.exchange(true)) return;
+  session_.Clear();
+  errands_.Post([this] {
+    user::AutoLogin(
+        endpoints_.login, config_, session_, [this] { ReturnAfterLogin(); }, LoginRetry());
+    renewing_ = false;
+  });
+}
+
+// On the errands worker, logged in again: a platform restarted meanwhile may have lost the game in
+// progress, so its room is entered again only while the account's list holds it.
+void GameSync::ReturnAfterLogin() {
+  const std::string room = room_.Id();
+  const bool kept = room == Room::kLobby || lobby_.StillListed(room);
+  worker_.Post([this, room, kept] {
+    if (!kept && room_.Id() == room) AbandonGame();
+    link_.Login();
+  });
+}
+
+// The server no longer has the game: it is left without a word to it, and not saved, since it
+// did not finish.
+void GameSync::AbandonGame() {
+  utils::Logf("the game in room {} is no longer on the server: back to the lobby\n", room_.Id());
+  ResetToLobby();
 }
 
 void GameSync::OnInit(const utils::Message& payload) {
@@ -363,21 +401,36 @@ void GameSync::LeaveRoom() {
   const archive::FinishedGame finished = Finished();
   const bool won = state_.result != 0 && state_.result == state_.role;
   Emit("leave_room");
+  ResetToLobby();
+  ArchiveGame(finished, won);
+  // A redial during the login found no session and kept its "login" pending; the server's
+  // "userinfo" then enters the lobby.
+  errands_.Post([this] {
+    user::ReloadAndLogIn(
+        endpoints_.login, config_, session_,
+        [this] {
+          if (!link_.LoginIfPending()) RequestRoom(std::string(Room::kLobby));
+        },
+        LoginRetry());
+  });
+}
+
+// The game in progress is gone: back in the lobby with no game state.
+void GameSync::ResetToLobby() {
   LeaveGame();
   room_.Enter(std::string(Room::kLobby));
   game_info_.Clear();
   state_ = {};
   record_ = std::make_unique<sgf::Kifu>();
   status_.PublishGame(std::nullopt);
-  ArchiveGame(finished, won);
+}
+
+// The account login's retries, in the play client's seconds, ending when it shuts down.
+user::RetryPolicy GameSync::LoginRetry() const {
   user::RetryPolicy retry;
   for (auto& wait : retry.waits) wait = pauses_.Second() * (wait / std::chrono::seconds(1));
   retry.stop = pauses_.Token();
-  errands_.Post([this, retry] {
-    user::ReloadAndLogIn(
-        endpoints_.login, config_, session_, [this] { RequestRoom(std::string(Room::kLobby)); },
-        retry);
-  });
+  return retry;
 }
 
 void GameSync::Emit(const std::string& event, const utils::Message& args) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -21,6 +22,7 @@
 #include "rtgame/room.h"
 #include "rtgame/serial_worker.h"
 #include "status/status_board.h"
+#include "user/login.h"
 #include "user/session.h"
 #include "utils/config/config_store.h"
 #include "utils/info_map.h"
@@ -37,11 +39,11 @@ struct SyncEndpoints {
 /// The game in progress, kept in step with the server, and the one record of it.
 ///
 /// The events that change the game state ("init", "update_game", "area_scoring", "move", and
-/// "waiting" and "userinfo", which change the room) are applied one at a time, in the order they
-/// arrived, on the ordered worker. Applying one merges it into the game information, reads the
-/// game state from it once, and acts on that state: the engine's set-up, "ready", presence checks,
-/// the welcome line, the engine's move, and leaving a finished game. It is the only writer of the
-/// room.
+/// "waiting", "userinfo" and "unauthorized", which change the room) are applied one at a time, in
+/// the order they arrived, on the ordered worker. Applying one merges it into the game information,
+/// reads the game state from it once, and acts on that state: the engine's set-up, "ready",
+/// presence checks, the welcome line, the engine's move, and leaving a finished game. It is the
+/// only writer of the room.
 ///
 /// The engine's work goes to the engine seat as immutable orders, so events are applied while the
 /// engine thinks. A move order carries its ticket (room, move number, connection); the seat's
@@ -49,7 +51,13 @@ struct SyncEndpoints {
 /// out. A move sent enters the record.
 ///
 /// Nothing on the ordered worker waits: the pause before "ready" runs on a timer, and the forced
-/// count and the reload and login after a game run on a worker of their own ("errands").
+/// count and the account logins (after a game, and after the server refused the token) run on a
+/// worker of their own ("errands").
+///
+/// A refused token ("unauthorized", as after a restart of the platform) logs the account in again
+/// over HTTP, with the retries of the login after a game, and sends "login" with the new token;
+/// the room is then entered again, a game room only while the account's list still holds its
+/// game, the lobby otherwise.
 class GameSync {
  public:
   /// The game in progress is published to `status` after each event; a finished game is saved
@@ -89,9 +97,13 @@ class GameSync {
   void OnMove(const utils::Message& payload);
   void OnWaiting(const utils::Message& payload);
   void OnUserInfo(const utils::Message& payload);
+  void OnUnauthorized(const utils::Message& payload);
+  void ReturnAfterLogin();
+  void AbandonGame();
   void Synchronise(const utils::Message& info, bool full);
   void EnterRoom(const std::string& room);
   void LeaveGame();
+  void ResetToLobby();
 
   // ---- The record and the engine ------------------------------------------------------------
   std::optional<Ticket> Turn() const;
@@ -110,6 +122,7 @@ class GameSync {
   void DeleteGame();
   void LeaveRoom();
   void Emit(const std::string& event, const utils::Message& args = utils::Message::object());
+  user::RetryPolicy LoginRetry() const;
   void PublishGame();
   void ArchiveGame(const archive::FinishedGame& game, bool won);
   archive::FinishedGame Finished() const;
@@ -137,6 +150,8 @@ class GameSync {
   std::optional<Ticket> sent_;
   // Stopped when the game in progress is left: its orders are no longer wanted.
   std::stop_source game_left_;
+  // An account login after a refused token is under way.
+  std::atomic<bool> renewing_{false};
 
   // Its jobs post to the ordered worker and use everything above.
   SerialWorker worker_{"game state"};

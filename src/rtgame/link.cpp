@@ -249,6 +249,25 @@ void Link::WatchConnection(const std::string& connection_url) {
 
 void Link::Login() {
   if (!pauses_.WaitUntil([this] { return isConnection_.load(); })) return;
+  std::lock_guard lock(login_mutex_);
+  SendLogin();
+}
+
+bool Link::LoginIfPending() {
+  std::lock_guard lock(login_mutex_);
+  if (!login_pending_) return false;
+  SendLogin();
+  return !login_pending_;
+}
+
+// Runs under login_mutex_, so that a session established meanwhile is either seen here or finds
+// the login pending.
+void Link::SendLogin() {
+  login_pending_ = !session_.LoggedIn();
+  if (login_pending_) {
+    utils::Log("the real-time login waits for the account login");
+    return;
+  }
   Emit("login", utils::Message{{"hall", kHall}, {"token", session_.Token()}});
 }
 
@@ -266,6 +285,10 @@ void Link::Emit(const std::string& event, const utils::Message& payload) {
 
 void Link::EmitWithEnvelope(const std::string& room, const std::string& event,
                             const utils::Message& args) {
+  if (!session_.LoggedIn()) {
+    utils::Logf("not logged in: \"{}\" not sent\n", event);
+    return;
+  }
   utils::Message message{
       {"hall", kHall}, {"room", room}, {"user_id", session_.UserId()}, {"platform", kPlatform}};
   for (const auto& [key, value] : args.items()) message[key] = value;

@@ -68,8 +68,13 @@ class Link {
   /// Dials the real-time server named by `url`, registers the handlers and starts the reconnect
   /// watcher (once).
   utils::Status LoadSocket(const std::string& url);
-  /// Sends "login" with the account token, first waiting for the first "connection".
+  /// Sends "login" with the account token, first waiting for the first "connection". Without a
+  /// session (the account login is still under way) nothing is sent: the login is kept pending
+  /// for LoginIfPending.
   void Login();
+  /// Sends the "login" that Login kept pending, once the account login has succeeded; true when
+  /// it sent one. The server then answers with "userinfo", which enters the room again.
+  bool LoginIfPending();
   /// Closes the current connection once a connection has been seen.
   void Exit();
   /// Once the pauses are stopped: ends the watcher, then closes and joins every connection;
@@ -82,7 +87,8 @@ class Link {
 
   // ---- Envelope ----------------------------------------------------------------------------
   /// Emits `event` with `args` in the envelope: "hall", "room" (`room` unless `args` names one),
-  /// "user_id" and "platform". A failed emit loses the event.
+  /// "user_id" and "platform". A failed emit loses the event; so does the lack of a session,
+  /// since the server refuses every such event without one.
   void EmitWithEnvelope(const std::string& room, const std::string& event,
                         const utils::Message& args = utils::Message::object());
 
@@ -98,6 +104,7 @@ class Link {
   void ReapRetired();
   void WatchConnection(const std::string& connection_url);
   bool IsCurrent(const LinkState& state) const;
+  void SendLogin();
   void Emit(const std::string& event, const utils::Message& payload);
 
   const Dialer dial_;
@@ -109,6 +116,9 @@ class Link {
   std::atomic<bool> isConnection_{false};
   std::atomic<int64_t> connections_{0};
   std::atomic<bool> isOpen_{false};
+  // Whether Login found no session to send; taken together with the session's state.
+  std::mutex login_mutex_;
+  bool login_pending_ = false;
 
   mutable std::mutex client_mutex_;
   std::unique_ptr<LiveConnection> client_;

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <optional>
 
 #include "rtgame/game_state.h"
@@ -70,7 +71,10 @@ void Lobby::OnNotice(const socketio::Texts& payload) {
   };
   if (text("type") != "invite") return;
   const std::string id = text("invite_id");
-  if (draining_) {
+  if (!session_.LoggedIn()) {
+    // Without a session no answer would be taken: the invitation waits out its own time.
+    utils::Log("invitation left unanswered while the account is not logged in, invite Id:", id);
+  } else if (draining_) {
     RefuseInvite(id);
   } else if (room_.InLobby()) {
     AcceptInvite(id);
@@ -167,17 +171,12 @@ void Lobby::RefuseInvite(const std::string& id) {
 void Lobby::GetMyGames() {
   while (room_.InLobby() && link_.HasConnected()) {
     utils::Log("waiting for a game");
-    const std::string url =
-        fmt::format(fmt::runtime(my_list_), Link::kHall, user_info_.GetString("user_id"));
-    auto response = httpclient::Get(url);
-    if (!response) {
+    auto games = MyGames();
+    if (!games) {
       if (!pauses_.Pause(1)) return;
       continue;
     }
-    if (!response->Result.is_array()) return;
-    for (const utils::Json& entry : response->Result) {
-      if (!entry.is_object()) continue;
-      const ListedGame game = ReadListedGame(entry);
+    for (const ListedGame& game : *games) {
       if (game.status == GameStatus::kFinished) {
         DeleteMyGame(game.room);
       } else if (game.status != GameStatus::kOther) {
@@ -187,6 +186,26 @@ void Lobby::GetMyGames() {
     }
     return;
   }
+}
+
+// A list that is not an array lists no game.
+utils::Result<std::vector<ListedGame>> Lobby::MyGames() const {
+  const std::string url =
+      fmt::format(fmt::runtime(my_list_), Link::kHall, user_info_.GetString("user_id"));
+  auto response = httpclient::Get(url);
+  if (!response) return response.error();
+  std::vector<ListedGame> games;
+  if (!response->Result.is_array()) return games;
+  for (const utils::Json& entry : response->Result) {
+    if (entry.is_object()) games.push_back(ReadListedGame(entry));
+  }
+  return games;
+}
+
+bool Lobby::StillListed(const std::string& room) const {
+  auto games = MyGames();
+  if (!games) return true;
+  return std::ranges::any_of(*games, [&room](const ListedGame& game) { return game.room == room; });
 }
 
 void Lobby::DeleteMyGame(const std::string& id) {

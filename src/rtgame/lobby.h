@@ -7,7 +7,9 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
+#include "rtgame/game_state.h"
 #include "rtgame/invitation.h"
 #include "rtgame/link.h"
 #include "rtgame/pauses.h"
@@ -47,6 +49,8 @@ class Lobby {
   // ---- Events -------------------------------------------------------------------------------
   /// "userinfo": merges the account's details and logs the greeting.
   void OnUserInfo(const utils::Message& payload);
+  /// The server refused the login: no "match" goes out until the next "userinfo".
+  void OnLoginRefused() { isLogin_ = false; }
   /// The account's name, as the last "userinfo" gave it.
   std::string UserName() const { return user_info_.GetString("user_name"); }
   /// "init" in the lobby: queues GetMyGames, then SwitchMode.
@@ -80,6 +84,9 @@ class Lobby {
   void GetMyGames();
   /// Deletes the game of room `id` from the account's list.
   void DeleteMyGame(const std::string& id);
+  /// Whether the account's list still holds the game of `room`, in whatever state; true when the
+  /// list cannot be read, since the room is then entered again as after any redial.
+  bool StillListed(const std::string& room) const;
 
   /// Blocks until the work queued by lobby "init"s so far is done.
   void WaitIdle() { worker_.WaitIdle(); }
@@ -88,6 +95,7 @@ class Lobby {
 
  private:
   void RunMatching();
+  utils::Result<std::vector<ListedGame>> MyGames() const;
 
   const std::string rt_url_;
   const std::string my_list_;

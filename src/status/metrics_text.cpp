@@ -37,9 +37,15 @@ void AddThinking(std::string& text, const ThinkingHistogram& thinking) {
                  thinking.Count(), thinking.SumSeconds());
 }
 
+// Whole seconds since the login was lost; 0 while logged in.
+int64_t LoggedOutSeconds(const LoginState& login, TimePoint now) {
+  if (login.logged_in || !login.since) return 0;
+  return std::chrono::duration_cast<std::chrono::seconds>(now - *login.since).count();
+}
+
 }  // namespace
 
-std::string MetricsText(const Snapshot& snapshot) {
+std::string MetricsText(const Snapshot& snapshot, TimePoint now) {
   const Counters& counters = snapshot.counters;
   std::string text;
   AddMetric(text, "orvex_games_total", "counter", "Games finished since start.", counters.games);
@@ -58,6 +64,12 @@ std::string MetricsText(const Snapshot& snapshot) {
             snapshot.engine.deadlines_missed);
   AddMetric(text, "orvex_connected", "gauge", "1 while linked to the real-time server, else 0.",
             snapshot.connection.connected);
+  AddMetric(text, "orvex_logged_in", "gauge",
+            "1 while the account holds a login the services accept, else 0.",
+            snapshot.login.logged_in);
+  AddMetric(text, "orvex_logged_out_seconds", "gauge",
+            "Seconds since the account's login was lost, 0 while logged in.",
+            LoggedOutSeconds(snapshot.login, now));
   AddMetric(text, "orvex_in_game", "gauge", "1 while a game is in progress, else 0.",
             snapshot.game.has_value());
   AddThinking(text, snapshot.thinking);

@@ -27,6 +27,13 @@ struct ConnectionState {
   int64_t reconnects = 0;
 };
 
+/// The account login: whether the play client holds a session the server accepts.
+struct LoginState {
+  bool logged_in = false;
+  /// When the login was last gained or lost.
+  std::optional<TimePoint> since;
+};
+
 /// The account logged in and the mode it plays in ("match", "accept", ...).
 struct AccountState {
   std::string name;
@@ -89,6 +96,7 @@ struct Counters {
 struct Snapshot {
   TimePoint started;
   ConnectionState connection;
+  LoginState login;
   AccountState account;
   PlaceState place;
   std::optional<LiveGame> game;

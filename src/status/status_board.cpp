@@ -11,6 +11,11 @@ void StatusBoard::PublishConnection(const ConnectionState& connection) {
   current_.connection = connection;
 }
 
+void StatusBoard::PublishLogin(const LoginState& login) {
+  std::lock_guard lock(mutex_);
+  current_.login = login;
+}
+
 void StatusBoard::PublishAccount(const AccountState& account) {
   std::lock_guard lock(mutex_);
   current_.account = account;

@@ -31,6 +31,7 @@ class StatusBoard {
   StatusBoard& operator=(const StatusBoard&) = delete;
 
   void PublishConnection(const ConnectionState& connection);
+  void PublishLogin(const LoginState& login);
   void PublishAccount(const AccountState& account);
   void PublishPlace(const PlaceState& place);
   /// The game in progress, or none. Its engine_thinking_since is the board's own, which only

@@ -53,6 +53,18 @@ OrderedJson ConnectionJson(const ConnectionState& connection) {
   return object;
 }
 
+// How long the account has been logged out; null while it is logged in.
+OrderedJson LoginJson(const LoginState& login, TimePoint now) {
+  const bool out = !login.logged_in && login.since;
+  OrderedJson object;
+  object["logged_in"] = login.logged_in;
+  object["logged_out_since"] = out ? TimeJson(login.since) : OrderedJson(nullptr);
+  object["logged_out_seconds"] =
+      out ? OrderedJson(std::chrono::duration<double>(now - *login.since).count())
+          : OrderedJson(nullptr);
+  return object;
+}
+
 OrderedJson AccountJson(const AccountState& account) {
   OrderedJson object;
   object["name"] = account.name;
@@ -126,6 +138,7 @@ std::string StatusJson(const Snapshot& snapshot, TimePoint now) {
   document["now"] = TimeJson(now);
   document["started"] = TimeJson(snapshot.started);
   document["connection"] = ConnectionJson(snapshot.connection);
+  document["login"] = LoginJson(snapshot.login, now);
   document["account"] = AccountJson(snapshot.account);
   document["place"] = PlaceJson(snapshot.place);
   document["game"] = GameJson(snapshot.game, now);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 
@@ -11,6 +13,12 @@ namespace orvex::user {
 /// succeeds and after Clear. Safe to use from any task.
 class Session {
  public:
+  /// Told of every change between logged in and logged out, and when it happened, in the order of
+  /// the changes; first, at construction, that the session starts logged out.
+  using Watcher = std::function<void(bool logged_in, std::chrono::system_clock::time_point since)>;
+
+  explicit Session(Watcher watcher = {});
+
   std::string Token() const;
   int64_t UserId() const;
   /// A login has succeeded since the session was last cleared (its token may still be empty).
@@ -19,6 +27,10 @@ class Session {
   void Clear();
 
  private:
+  // Called with the lock held, so that the watcher sees the changes in their order.
+  void Changed(bool logged_in);
+
+  const Watcher watcher_;
   mutable std::mutex mutex_;
   std::string token_;
   int64_t user_id_ = 0;

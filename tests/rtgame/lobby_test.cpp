@@ -194,5 +194,24 @@ TEST_F(LobbyTest, NoMatchingWhileTheAccountIsLoggedOut) {
                 "0", {{"type", 1}, {"key", game_->lobby().MatchKey()}, {"user_token", "tok-2"}}));
 }
 
+// Without a session the server would refuse the answer (its envelope would carry user id 0).
+TEST_F(LobbyTest, NothingNeedingASessionIsSentWhileTheAccountIsLoggedOut) {
+  config_.Game.Flag = 2;
+  StartGame(ServingEngine());
+  LogIn();
+  session_.Clear();
+  Invite("77");
+  game_->lobby().DeleteMyGame("99");
+  game_->Settle();
+  EXPECT_THAT(SentNames(), ElementsAre("entry_room"));
+  EXPECT_EQ(output_.CountLog(
+                "invitation left unanswered while the account is not logged in, invite Id: 77"),
+            1u);
+  EXPECT_EQ(output_.CountLog("not logged in: \"del_my_game\" not sent"), 1u);
+  session_.Establish("tok-2", 815);
+  game_->lobby().DeleteMyGame("99");
+  EXPECT_THAT(Sent("del_my_game"), ElementsAre(WithEnvelope("99")));
+}
+
 }  // namespace
 }  // namespace orvex::rtgame::testing

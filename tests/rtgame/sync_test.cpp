@@ -236,9 +236,10 @@ TEST_F(SyncTest, EventsAreAppliedWhileTheLoginAfterAGameIsHeldBack) {
     std::this_thread::sleep_for(second_ / 2);
   }
   ASSERT_TRUE(Link().Deliver("waiting", {{"room", 58}}));
-  // The session is cleared until the login answers: only the room is checked.
-  EXPECT_TRUE(Eventually(
-      [this] { return Sent("entry_room").back().find(R"("room":"58")") != std::string::npos; }));
+  // The session is cleared until the login answers: the room is entered, but the server, which
+  // would refuse it, is not told.
+  EXPECT_TRUE(Eventually([this] { return game_->room().Id() == "58"; }));
+  EXPECT_TRUE(output_.WaitForLog("not logged in: \"entry_room\" not sent"));
   EXPECT_EQ(logins, 1);
 
   {

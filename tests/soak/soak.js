@@ -2,11 +2,12 @@
 'use strict';
 // The soak test: two orvex instances with GNU Go play each other through the platform simulator
 // for a set time while their real-time connections are dropped every few seconds and their
-// engines killed every half minute. Every few seconds it samples each instance's resident memory,
-// threads, open files and child processes from /proc; at the end it prints what it measured and
-// fails (exit status 1) when a threshold is crossed.
+// engines killed every half minute; with --restarts R the simulator is also restarted R times,
+// evenly spread, which ends the games in progress and every login token. Every few seconds it
+// samples each instance's resident memory, threads, open files and child processes from /proc; at
+// the end it prints what it measured and fails (exit status 1) when a threshold is crossed.
 //
-//   node tests/soak/soak.js [--minutes M] [--seed N]
+//   node tests/soak/soak.js [--minutes M] [--seed N] [--restarts R]
 
 const fs = require('node:fs');
 const {parseArgs} = require('node:util');
@@ -40,17 +41,23 @@ const METRICS = [
 
 function usage(message) {
   process.stderr.write(`soak: ${message}\nusage: node tests/soak/soak.js [--minutes M] ` +
-                       '[--seed N]\n');
+                       '[--seed N] [--restarts R]\n');
   process.exit(2);
 }
 
 function readOptions() {
-  const {values} = parseArgs({options: {minutes: {type: 'string'}, seed: {type: 'string'}}});
+  const {values} = parseArgs({
+    options: {minutes: {type: 'string'}, seed: {type: 'string'}, restarts: {type: 'string'}},
+  });
   const minutes = Number(values.minutes ?? 3);
   if (!(minutes > 0)) usage('--minutes needs a positive number');
   const seed = values.seed === undefined ? Date.now() % 1e9 : Number(values.seed);
   if (!Number.isInteger(seed)) usage('--seed needs an integer');
-  return {minutes, seed};
+  const restarts = Number(values.restarts ?? 0);
+  if (!(Number.isInteger(restarts) && restarts >= 0)) {
+    usage('--restarts needs a whole number of at least 0');
+  }
+  return {minutes, seed, restarts};
 }
 
 async function sleep(ms) {
@@ -80,13 +87,34 @@ function sampleProcess(pid) {
   };
 }
 
-/** Games and play as the simulator sees them, and how long play has gone without progress. */
+/**
+ * Games and play as the simulator sees them, and how long play has gone without progress. A
+ * restarted simulator starts a new list of games: the games of the earlier ones are kept apart.
+ */
 class PlayWatch {
   constructor() {
     this.games = [];
     this.lastState = '';
     this.lastProgress = Date.now();
     this.longestPauseMs = 0;
+    this.earlier = {finished: 0, started: 0, endedByRestart: 0, abandoned: []};
+    // After each restart: when it was, and when the first move of the next game came.
+    this.restarts = [];
+  }
+
+  /** The simulator is about to be restarted: its games end with it. */
+  retire() {
+    const abandoned = this.abandoned();
+    this.earlier.abandoned = abandoned;
+    this.earlier.finished = this.finished();
+    this.earlier.started = this.started();
+    this.earlier.endedByRestart += this.games.filter(
+        (g) => g.status !== STATUS_FINISHED && !abandoned.includes(g)).length;
+    this.games = [];
+  }
+
+  restarted() {
+    this.restarts.push({at: Date.now(), firstMoveAt: null});
   }
 
   async update() {
@@ -98,16 +126,29 @@ class PlayWatch {
       this.lastProgress = now;
     }
     this.longestPauseMs = Math.max(this.longestPauseMs, now - this.lastProgress);
+    const restart = this.restarts[this.restarts.length - 1];
+    if (restart && restart.firstMoveAt === null && this.games.some((g) => g.handsCount > 0)) {
+      restart.firstMoveAt = now;
+    }
   }
 
   finished() {
-    return this.games.filter((g) => g.status === STATUS_FINISHED).length;
+    return this.earlier.finished + this.games.filter((g) => g.status === STATUS_FINISHED).length;
+  }
+
+  playing() {
+    return this.games.filter((g) => g.status === 2).length;
+  }
+
+  started() {
+    return this.earlier.started + this.games.filter((g) => g.status >= 2).length;
   }
 
   /** Games that are not finished although a newer game has been opened since. */
   abandoned() {
     const newest = Math.max(...this.games.map((g) => g.id));
-    return this.games.filter((g) => g.status !== STATUS_FINISHED && g.id !== newest);
+    return [...this.earlier.abandoned,
+      ...this.games.filter((g) => g.status !== STATUS_FINISHED && g.id !== newest)];
   }
 }
 
@@ -201,15 +242,17 @@ function instanceFailures(name, samples, marks) {
   return failures;
 }
 
-/** Refused events of every player, summed by event name. */
-async function refusedEvents() {
-  const totals = {};
+/**
+ * Refused events of every player, summed by event name into `totals`, and those of connections
+ * that never logged in into `anonymous` too.
+ */
+async function addRefusedEvents(totals, anonymous) {
   for (const player of (await h.admin.get('players')).players) {
     for (const [event, count] of Object.entries(player.refused)) {
       totals[event] = (totals[event] || 0) + count;
+      if (player.user_id === 0) anonymous[event] = (anonymous[event] || 0) + count;
     }
   }
-  return totals;
 }
 
 // Events shown before each refused event, so a report tells what led to it; refusals past the
@@ -238,19 +281,31 @@ async function refusalReports() {
   return reports.slice(0, REFUSALS_SHOWN);
 }
 
+/**
+ * Refused events beyond those a restart brings: the first "login" of each player on the new
+ * simulator carries a token the old one issued, which is refused once ("unauthorized").
+ */
+function refusalFailures(refused, restarts) {
+  const failures = [];
+  const staleLogins = Object.keys(ACCOUNTS).length * restarts;
+  for (const [event, count] of Object.entries(refused)) {
+    const expected = event === 'login' ? staleLogins : 0;
+    if (count > expected) failures.push(`${count} "${event}" event(s) refused (expected ${expected})`);
+  }
+  return failures;
+}
+
 function playFailures(watch, refused) {
   const failures = [];
   if (watch.finished() === 0) failures.push('no game finished');
   for (const game of watch.abandoned()) {
     failures.push(`game ${game.room} was left unfinished (status ${game.status}, ` +
-                  `${game.handsCount} moves) when game ${Math.max(...watch.games.map((g) => g.id))} ` +
-                  'was opened');
+                  `${game.handsCount} moves) when a newer game was opened`);
   }
   if (watch.longestPauseMs > STALL_LIMIT_S * 1000) {
     failures.push(`play made no progress for ${(watch.longestPauseMs / 1000).toFixed(0)} s ` +
                   `(limit ${STALL_LIMIT_S} s)`);
   }
-  if (refused.gen_move) failures.push(`${refused.gen_move} move(s) refused by the simulator`);
   return failures;
 }
 
@@ -258,10 +313,17 @@ function playFailures(watch, refused) {
 
 /** One soak run: the instances, the disturbances, the samples and the verdict. */
 class Soak {
-  constructor(run, {minutes, seed}, report) {
+  constructor(run, {minutes, seed, restarts}, report) {
     this.run = run;
     this.minutes = minutes;
     this.seed = seed;
+    this.restarts = restarts;
+    // Refused events and their reports, from the simulators restarted so far.
+    this.refused = {};
+    this.refusedAnonymous = {};
+    this.refusals = [];
+    // Set while the simulator restarts: nothing asks it anything meanwhile.
+    this.restarting = false;
     this.random = makeRandom(seed);
     this.report = report;
     this.watch = new PlayWatch();
@@ -271,7 +333,7 @@ class Soak {
 
   /** Plays for the set time, disturbing and sampling; throws when a process ends early. */
   async play() {
-    this.report(`soak: ${this.minutes} min, seed ${this.seed}`);
+    this.report(`soak: ${this.minutes} min, seed ${this.seed}, ${this.restarts} simulator restart(s)`);
     await this.run.startSimulator(ACCOUNTS);
     this.instances = Object.entries(ACCOUNTS).map(([account, password], index) => ({
       name: account, orvex: this.run.startOrvex({account, password}), index, samples: [],
@@ -286,6 +348,7 @@ class Soak {
       guard(every(() => SAMPLE_EVERY_S, this.over, () => this.sample())),
       ...this.instances.map((instance) => guard(this.dropping(instance))),
       ...this.instances.map((instance) => guard(this.killing(instance))),
+      guard(this.restartingSimulator()),
     ]);
     if (this.fault) throw this.fault;
     await this.sample();
@@ -296,6 +359,7 @@ class Soak {
   async sample() {
     const ended = this.run.unexpectedEnd();
     if (ended) throw new Error(`${ended.name} ended (${JSON.stringify(ended.exit)})`);
+    if (this.restarting) return;
     await this.watch.update();
     for (const instance of this.instances) {
       instance.samples.push(sampleProcess(instance.orvex.pid));
@@ -308,6 +372,7 @@ class Soak {
   dropping(instance) {
     const [shortest, longest] = DROP_EVERY_S;
     return every(() => shortest + this.random() * (longest - shortest), this.over, async () => {
+      if (this.restarting) return;
       this.counts[await drop(instance.name) ? 'drops' : 'dropsMissed'] += 1;
     });
   }
@@ -325,20 +390,51 @@ class Soak {
     });
   }
 
+  /** Restarts the simulator `restarts` times, evenly spread over the run. */
+  restartingSimulator() {
+    const periodS = this.minutes * 60 / (this.restarts + 1);
+    let done = 0;
+    return every(() => periodS, () => this.over() || done >= this.restarts, async () => {
+      await this.watch.update();
+      await this.keepRefusals();
+      this.watch.retire();
+      this.restarting = true;
+      try {
+        await this.run.restartSimulator();
+      } finally {
+        this.restarting = false;
+      }
+      this.watch.restarted();
+      done += 1;
+    });
+  }
+
+  /** Keeps the refused events of the simulator now running, which a restart forgets. */
+  async keepRefusals() {
+    await addRefusedEvents(this.refused, this.refusedAnonymous);
+    this.refusals.push(...await refusalReports());
+  }
+
   /** Reports what was measured; throws with every threshold that failed. */
   async judge() {
     const {watch, counts, report} = this;
-    const refused = await refusedEvents();
-    const started = watch.games.filter((g) => g.status >= 2).length;
+    await this.keepRefusals();
+    const refused = this.refused;
+    const started = watch.started();
     report(`games: ${started} started, ${watch.finished()} finished, ` +
-           `${started - watch.finished()} in progress; longest pause in play ` +
-           `${(watch.longestPauseMs / 1000).toFixed(0)} s`);
+           `${watch.earlier.endedByRestart} ended by a restart, ${watch.playing()} in progress; ` +
+           `longest pause in play ${(watch.longestPauseMs / 1000).toFixed(0)} s`);
+    for (const [i, {at, firstMoveAt}] of watch.restarts.entries()) {
+      report(`restart ${i + 1}: ${firstMoveAt === null ? 'no move since' :
+        `first move of the next game ${((firstMoveAt - at) / 1000).toFixed(1)} s later`}`);
+    }
     report(`drops: ${counts.drops} (${counts.dropsMissed} found the player not connected); ` +
            `engine kills: ${counts.kills} (${counts.killsMissed} found no engine)`);
     report(`moves refused: ${refused.gen_move || 0}; refused events by name: ` +
-           `${JSON.stringify(refused)}`);
-    for (const line of await refusalReports()) report(line);
-    const failures = playFailures(watch, refused);
+           `${JSON.stringify(refused)}, of which from connections not logged in: ` +
+           `${JSON.stringify(this.refusedAnonymous)}`);
+    for (const line of this.refusals.slice(0, REFUSALS_SHOWN)) report(line);
+    const failures = [...playFailures(watch, refused), ...refusalFailures(refused, this.restarts)];
     for (const instance of this.instances) {
       const marks = milestones(instance.samples, instance.firstGameAt ?? instance.samples.length);
       report(table(instance.name, instance.orvex.pid, marks));

@@ -9,6 +9,8 @@ namespace {
 
 using namespace std::chrono_literals;
 
+const TimePoint kStart = std::chrono::sys_days{std::chrono::year{2026} / 12 / 15} + 20h;
+
 struct BucketCase {
   std::chrono::duration<double> thought;
   size_t first_bucket;  // the smallest bound the time is counted under
@@ -42,7 +44,8 @@ TEST(MetricsTextTest, WritesCountersGaugesAndTheHistogram) {
   board.PublishEngine(engine);
   board.RecordThinking(0.2s);
   board.RecordThinking(3s);
-  EXPECT_EQ(MetricsText(board.Read()),
+  board.PublishLogin({.logged_in = false, .since = kStart});
+  EXPECT_EQ(MetricsText(board.Read(), kStart + 75500ms),
             "# HELP orvex_games_total Games finished since start.\n"
             "# TYPE orvex_games_total counter\n"
             "orvex_games_total 2\n"
@@ -75,6 +78,14 @@ TEST(MetricsTextTest, WritesCountersGaugesAndTheHistogram) {
             "# HELP orvex_connected 1 while linked to the real-time server, else 0.\n"
             "# TYPE orvex_connected gauge\n"
             "orvex_connected 1\n"
+            "# HELP orvex_logged_in 1 while the account holds a login the services accept, else "
+            "0.\n"
+            "# TYPE orvex_logged_in gauge\n"
+            "orvex_logged_in 0\n"
+            "# HELP orvex_logged_out_seconds Seconds since the account's login was lost, 0 while "
+            "logged in.\n"
+            "# TYPE orvex_logged_out_seconds gauge\n"
+            "orvex_logged_out_seconds 75\n"
             "# HELP orvex_in_game 1 while a game is in progress, else 0.\n"
             "# TYPE orvex_in_game gauge\n"
             "orvex_in_game 0\n"

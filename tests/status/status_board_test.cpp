@@ -52,11 +52,31 @@ TEST(StatusBoardTest, FreshBoardShowsNothingGoingOn) {
   EXPECT_EQ(StatusJson(board.Read(), kStart + 1500ms),
             R"({"now":"2026-12-15T20:00:01.500Z","started":"2026-12-15T20:00:00.000Z",)"
             R"("connection":{"connected":false,"since":null,"reconnects":0},)"
+            R"("login":{"logged_in":false,"logged_out_since":null,"logged_out_seconds":null},)"
             R"("account":{"name":"","mode":""},"place":{"where":"lobby","room":""},"game":null,)"
             R"("engine":{"command_line":"","pid":0,"started":null,"restarts":0,)"
             R"("deadlines_missed":0,"last_answer":null},)"
             R"("counters":{"games":0,"wins":0,"losses":0,"resign":0,"count":0,"time":0,"left":0,)"
             R"("disconnects":0},"log":[]})");
+}
+
+TEST(StatusBoardTest, LoginShowsSinceWhenAndHowLongTheAccountIsLoggedOut) {
+  struct LoginCase {
+    LoginState login;
+    const char* json;
+  };
+  const LoginCase kCases[] = {
+      {{.logged_in = false, .since = kStart + 2s},
+       R"({"logged_in":false,"logged_out_since":"2026-12-15T20:00:02.000Z",)"
+       R"("logged_out_seconds":10.5})"},
+      {{.logged_in = true, .since = kStart + 2s},
+       R"({"logged_in":true,"logged_out_since":null,"logged_out_seconds":null})"},
+  };
+  for (const LoginCase& row : kCases) {
+    StatusBoard board(kStart);
+    board.PublishLogin(row.login);
+    EXPECT_EQ(Document(board, kStart + 12500ms)["login"], utils::Json::parse(row.json));
+  }
 }
 
 TEST(StatusBoardTest, GameShowsPositionLastMoveClocksAndThinkingTime) {

@@ -3,6 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <mutex>
 #include <regex>
@@ -333,6 +334,27 @@ TEST_F(AutoLoginDeathTest, RefusalAfterAnOutageIsStillFatal) {
   EXPECT_EXIT(AutoLogin(service.LoginUrl(), config_, session_, LogContinued, QuickRetries()),
               ::testing::ExitedWithCode(1),
               "^login failed: 请求失败503\nERROR:Error: bad password\n \n$");
+}
+
+// The status page learns of each change of the login, once, in order, with its time.
+TEST(SessionTest, WatcherIsToldEachChangeBetweenLoggedInAndOut) {
+  std::vector<bool> changes;
+  std::vector<std::chrono::system_clock::time_point> times;
+  const auto before = std::chrono::system_clock::now();
+  Session session([&](bool logged_in, std::chrono::system_clock::time_point since) {
+    changes.push_back(logged_in);
+    times.push_back(since);
+  });
+  session.Clear();
+  session.Establish("tok-1", 815);
+  session.Establish("tok-2", 815);  // a second login while logged in changes nothing
+  session.Clear();
+  session.Clear();
+  EXPECT_THAT(changes, ElementsAre(false, true, false));
+  EXPECT_GE(times.front(), before);
+  EXPECT_TRUE(std::is_sorted(times.begin(), times.end()));
+  EXPECT_FALSE(session.LoggedIn());
+  EXPECT_EQ(session.Token(), "");
 }
 
 }  // namespace

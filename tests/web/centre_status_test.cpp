@@ -99,7 +99,9 @@ TEST_F(StatusRoutesTest, MetricsAreInThePrometheusTextFormat) {
   ASSERT_TRUE(reply);
   EXPECT_EQ(reply->status, 200);
   EXPECT_EQ(reply->get_header_value("Content-Type"), "text/plain; version=0.0.4; charset=utf-8");
-  EXPECT_EQ(reply->body, status::MetricsText(status_board_.Read()));
+  // The board holds no login change, so the reading's time does not enter the text.
+  EXPECT_EQ(reply->body,
+            status::MetricsText(status_board_.Read(), std::chrono::system_clock::now()));
   EXPECT_THAT(reply->body, HasSubstr("\norvex_games_ended_total{how=\"count\"} 1\n"));
   EXPECT_THAT(reply->body, HasSubstr("\norvex_engine_thinking_seconds_bucket{le=\"0.5\"} 1\n"));
 }
