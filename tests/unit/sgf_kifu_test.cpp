@@ -26,7 +26,7 @@ TEST(SgfKifu, LastReplaysTheMainLine) {
 TEST(SgfKifu, SetupStonesOfTheLastNodeAreReplayed) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[dd][ff])");
   kifu.Last();
-  EXPECT_EQ(kifu.CurNode, kifu.Root.get());
+  EXPECT_EQ(kifu.CurNode, kifu.Root);
   EXPECT_EQ(kifu.CurColor, B);
   EXPECT_EQ(kifu.CurPos.GetPosition(3, 3), B);
   EXPECT_EQ(kifu.CurPos.GetPosition(5, 5), B);
@@ -35,7 +35,7 @@ TEST(SgfKifu, SetupStonesOfTheLastNodeAreReplayed) {
 TEST(SgfKifu, GoToClampsAndStopsAtTheStepCount) {
   Kifu kifu = ParseSgf("(;SZ[9]AW[aa];B[ee];W[cc]AB[gg];B[dd])");
   kifu.GoTo(0);
-  EXPECT_EQ(kifu.CurNode, kifu.Root.get());
+  EXPECT_EQ(kifu.CurNode, kifu.Root);
   EXPECT_EQ(Diagram(kifu.CurPos), Rows(9, "........."));
 
   kifu.GoTo(1);
