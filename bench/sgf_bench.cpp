@@ -107,7 +107,7 @@ void BM_Parse(benchmark::State& state, Reader read) {
   const std::string& text = Game300();
   for (auto _ : state) {
     Kifu kifu = read(text);
-    benchmark::DoNotOptimize(kifu.Root.get());
+    benchmark::DoNotOptimize(kifu.Root);
   }
 }
 
@@ -123,7 +123,7 @@ void BM_ParseCorpus(benchmark::State& state, Reader read) {
   for (auto _ : state) {
     for (const std::string& text : Corpus()) {
       Kifu kifu = read(text);
-      benchmark::DoNotOptimize(kifu.Root.get());
+      benchmark::DoNotOptimize(kifu.Root);
     }
   }
 }

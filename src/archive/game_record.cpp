@@ -52,9 +52,9 @@ std::string GameRecordSgf(const FinishedGame& game) {
   for (const sgf::Stone& stone : game.handicap_stones) kifu.Root->AddSetup(stone);
   AddGameInfo(*kifu.Root, game);
   // The moves are appended as they were played; the platform has already judged them.
-  sgf::Node* node = kifu.Root.get();
+  sgf::Node* node = kifu.Root;
   for (const sgf::Stone& move : game.moves) {
-    node = node->AppendChild();
+    node = node->AppendChild(kifu.Nodes);
     node->X = move.X;
     node->Y = move.Y;
     node->C = move.C;

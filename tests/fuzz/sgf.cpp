@@ -46,16 +46,16 @@ struct TreeShape {
 // One walk over the tree without recursion: a line of any length is only a long chain of nodes.
 TreeShape ShapeOf(const Kifu& kifu) {
   TreeShape shape;
-  std::vector<const Node*> pending = {kifu.Root.get()};
+  std::vector<const Node*> pending = {kifu.Root};
   while (!pending.empty()) {
     const Node* node = pending.back();
     pending.pop_back();
-    const bool is_root = node == kifu.Root.get();
+    const bool is_root = node == kifu.Root;
     if (node->C != sgf::Empty) shape.spellable &= Spellable(*node, kifu.Size);
     for (const Stone& stone : node->Steup) shape.spellable &= Spellable(stone, kifu.Size);
     shape.moveless_below_root |= !is_root && node->C == sgf::Empty;
     shape.setup_below_root |= !is_root && !node->Steup.empty();
-    for (const auto& child : node->Childrens) pending.push_back(child.get());
+    for (const Node* child : node->Childrens) pending.push_back(child);
   }
   return shape;
 }
@@ -67,7 +67,7 @@ bool LineReplays(const Kifu& kifu) {
   for (const Stone& stone : kifu.Root->Steup) {
     if (!OnBoard(stone, kifu.Size)) return false;
   }
-  for (const Node* node = kifu.CurNode; node != kifu.Root.get(); node = node->Parent) {
+  for (const Node* node = kifu.CurNode; node != kifu.Root; node = node->Parent) {
     if (node->C == sgf::Empty) continue;
     if (!OnBoard(*node, kifu.Size) && !(IsPass(*node) && kifu.Size <= 19)) return false;
   }

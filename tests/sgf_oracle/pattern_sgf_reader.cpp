@@ -91,7 +91,7 @@ Kifu ParseSgfByPatterns(std::string_view text) {
       node = stack.back();
       if (stack.size() > 1) stack.pop_back();
     } else {
-      node = node == nullptr ? kifu.Root.get() : node->AppendChild();
+      node = node == nullptr ? kifu.Root : node->AppendChild(kifu.Nodes);
       ForEachMatch(*reg_node, piece, kCapitals,
                    [&](std::string_view prop) { ReadProperty(kifu, *node, prop); });
     }

@@ -1,7 +1,9 @@
 #include "record_difference.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <type_traits>
 #include <utility>
@@ -56,6 +58,17 @@ std::string SettingsDifference(const Kifu& a, const Kifu& b) {
   });
 }
 
+// The children of `a` and `b` side by side, as far as both have them.
+std::vector<std::pair<const Node*, const Node*>> ChildPairs(const Node& a, const Node& b) {
+  std::vector<std::pair<const Node*, const Node*>> pairs;
+  auto child_b = b.Childrens.begin();
+  for (const Node* child_a : a.Childrens) {
+    if (child_b == b.Childrens.end()) break;
+    pairs.emplace_back(child_a, *child_b++);
+  }
+  return pairs;
+}
+
 std::string OwnFieldsDifference(const Kifu& ka, const Kifu& kb, const Node& a, const Node& b) {
   if (static_cast<const Stone&>(a) != static_cast<const Stone&>(b)) {
     return "move " + StoneText(a) + " != " + StoneText(b);
@@ -68,10 +81,12 @@ std::string OwnFieldsDifference(const Kifu& ka, const Kifu& kb, const Node& a, c
       Differs("current node", &a == ka.CurNode, &b == kb.CurNode),
   });
   if (!difference.empty()) return difference;
-  for (size_t i = 0; i < a.Childrens.size(); ++i) {
-    if (a.Childrens[i]->Parent != &a || b.Childrens[i]->Parent != &b) {
-      return "parent link of child " + std::to_string(i);
+  size_t index = 0;
+  for (auto [child_a, child_b] : ChildPairs(a, b)) {
+    if (child_a->Parent != &a || child_b->Parent != &b) {
+      return "parent link of child " + std::to_string(index);
     }
+    ++index;
   }
   return "";
 }
@@ -81,8 +96,7 @@ std::string PathOf(const Node& node) {
   std::string path;
   for (const Node* child = &node; child->Parent != nullptr; child = child->Parent) {
     const auto& siblings = child->Parent->Childrens;
-    size_t index = 0;
-    while (index < siblings.size() && siblings[index].get() != child) ++index;
+    const auto index = std::distance(siblings.begin(), std::ranges::find(siblings, child));
     path.insert(0, "/" + std::to_string(index));
   }
   return path.empty() ? "/" : path;
@@ -94,15 +108,13 @@ std::string RecordDifference(const Kifu& a, const Kifu& b) {
   if (std::string difference = SettingsDifference(a, b); !difference.empty()) return difference;
   if ((a.CurNode == nullptr) != (b.CurNode == nullptr)) return "only one has a current node";
   // Without recursion: a record may be one long chain of nodes.
-  std::vector<std::pair<const Node*, const Node*>> pending = {{a.Root.get(), b.Root.get()}};
+  std::vector<std::pair<const Node*, const Node*>> pending = {{a.Root, b.Root}};
   while (!pending.empty()) {
     auto [node_a, node_b] = pending.back();
     pending.pop_back();
     std::string difference = OwnFieldsDifference(a, b, *node_a, *node_b);
     if (!difference.empty()) return difference + " at node " + PathOf(*node_a);
-    for (size_t i = 0; i < node_a->Childrens.size(); ++i) {
-      pending.emplace_back(node_a->Childrens[i].get(), node_b->Childrens[i].get());
-    }
+    for (auto children : ChildPairs(*node_a, *node_b)) pending.push_back(children);
   }
   return "";
 }

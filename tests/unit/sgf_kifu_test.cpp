@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include "gtp/sgf/sgf_reader.h"
 #include "sgf_test_support.h"
 
@@ -26,7 +28,7 @@ TEST(SgfKifu, LastReplaysTheMainLine) {
 TEST(SgfKifu, SetupStonesOfTheLastNodeAreReplayed) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[dd][ff])");
   kifu.Last();
-  EXPECT_EQ(kifu.CurNode, kifu.Root.get());
+  EXPECT_EQ(kifu.CurNode, kifu.Root);
   EXPECT_EQ(kifu.CurColor, B);
   EXPECT_EQ(kifu.CurPos.GetPosition(3, 3), B);
   EXPECT_EQ(kifu.CurPos.GetPosition(5, 5), B);
@@ -35,7 +37,7 @@ TEST(SgfKifu, SetupStonesOfTheLastNodeAreReplayed) {
 TEST(SgfKifu, GoToClampsAndStopsAtTheStepCount) {
   Kifu kifu = ParseSgf("(;SZ[9]AW[aa];B[ee];W[cc]AB[gg];B[dd])");
   kifu.GoTo(0);
-  EXPECT_EQ(kifu.CurNode, kifu.Root.get());
+  EXPECT_EQ(kifu.CurNode, kifu.Root);
   EXPECT_EQ(Diagram(kifu.CurPos), Rows(9, "........."));
 
   kifu.GoTo(1);
@@ -120,6 +122,33 @@ TEST(SgfKifu, PlayingTheSameMoveAgainAddsASecondChild) {
   kifu.Last();
   EXPECT_EQ(kifu.CurNode, kifu.Root->GetChild(0)->GetChild(0));
   EXPECT_EQ(kifu.Root->GetChild(0)->GetChild(2), nullptr);
+}
+
+// A read record's nodes sit in one block sized for the text; moves played later need more
+// blocks, and a record moved into another must keep every node where it was.
+TEST(SgfKifu, NodesStayPutWhenTheRecordMovesAndGrowsPastItsFirstBlock) {
+  Kifu read = ParseSgf("(;SZ[9];B[ee])");
+  const Node* first_move = read.Root->GetChild(0);
+  Kifu kifu = ParseSgf("(;SZ[19];B[aa];W[bb])");
+  kifu = std::move(read);
+  EXPECT_EQ(kifu.Root->GetChild(0), first_move);
+  kifu.Last();
+  constexpr int kPasses = 100;
+  for (int i = 0; i < kPasses; ++i) ASSERT_TRUE(kifu.Play({-1, -1, i % 2 == 0 ? W : B}));
+  EXPECT_EQ(kifu.NodeCount, 1 + kPasses);
+
+  int depth = 0;
+  const Node* node = kifu.Root;
+  for (const Node* child = node->Childrens.front(); child != nullptr;
+       child = child->Childrens.front()) {
+    ASSERT_EQ(child->Parent, node) << "at depth " << depth;
+    ASSERT_EQ(child->Childrens.size(), child == kifu.CurNode ? 0u : 1u) << "at depth " << depth;
+    node = child;
+    ++depth;
+  }
+  EXPECT_EQ(depth, 1 + kPasses);
+  EXPECT_EQ(node, kifu.CurNode);
+  EXPECT_EQ(*static_cast<const Stone*>(first_move), (Stone{4, 4, B}));
 }
 
 }  // namespace

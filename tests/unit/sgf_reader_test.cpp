@@ -33,7 +33,7 @@ struct ReadCase {
 };
 
 bool ParentsPointUp(const Node& node) {
-  for (const auto& child : node.Childrens) {
+  for (const Node* child : node.Childrens) {
     if (child->Parent != &node || !ParentsPointUp(*child)) return false;
   }
   return true;
@@ -160,8 +160,7 @@ TEST(SgfReader, ManyUnclosedValuesAreReadInLinearTime) {
   EXPECT_EQ(kifu.NodeCount, 1);
   EXPECT_EQ(kifu.Root->C, B);
   int depth = 0;
-  for (const Node* node = kifu.Root.get(); !node->Childrens.empty();
-       node = node->Childrens.front().get()) {
+  for (const Node* node = kifu.Root; !node->Childrens.empty(); node = node->Childrens.front()) {
     ++depth;
   }
   EXPECT_EQ(depth, 200000);
@@ -190,7 +189,7 @@ std::vector<std::string> MovesInText(const std::string& text) {
 // at most 19 x 19 and write a pass as tt).
 void MovesInTree(const Node& node, std::vector<std::string>& moves) {
   if (node.C != Empty) moves.push_back(node.GetColor() + "[" + PointToStr(node.X, node.Y));
-  for (const auto& child : node.Childrens) MovesInTree(*child, moves);
+  for (const Node* child : node.Childrens) MovesInTree(*child, moves);
 }
 
 struct FixtureCase {

@@ -50,7 +50,7 @@ inline std::string Describe(const Node& node) {
   }
   if (!node.Childrens.empty()) {
     text += "[";
-    for (const auto& child : node.Childrens) {
+    for (const Node* child : node.Childrens) {
       if (text.back() != '[') text += "|";
       text += Describe(*child);
     }

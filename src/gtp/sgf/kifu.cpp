@@ -4,12 +4,14 @@
 
 namespace orvex::sgf {
 
-Kifu::Kifu() : Root(NewNode()) {}
+Kifu::Kifu() : Root(Nodes.NewNode()) {}
+
+Kifu::Kifu(size_t nodes_expected) : Nodes(nodes_expected), Root(Nodes.NewNode()) {}
 
 const Position& Kifu::GoTo(int64_t steps) {
   if (steps > NodeCount || steps == -1) steps = NodeCount;
   CurPos = Position(Size);
-  Node* node = Root.get();
+  Node* node = Root;
   CurNode = node;
   for (int64_t i = 0; i < steps; ++i) {
     for (const Stone& stone : node->Steup) CurPos.SetPosition(stone.X, stone.Y, stone.C);
@@ -48,7 +50,7 @@ bool PlayIfLegal(Position& board, const Stone& move) {
 
 bool Kifu::Play(const Stone& move) {
   if (CurNode == nullptr || !PlayIfLegal(CurPos, move)) return false;
-  Node* node = CurNode->AppendChild();
+  Node* node = CurNode->AppendChild(Nodes);
   node->X = move.X;
   node->Y = move.Y;
   node->C = move.C;
@@ -60,7 +62,7 @@ bool Kifu::Play(const Stone& move) {
 
 int64_t Kifu::MovesToCurrentNode() const {
   int64_t moves = 0;
-  for (const Node* node = CurNode; node != nullptr && node != Root.get(); node = node->Parent) {
+  for (const Node* node = CurNode; node != nullptr && node != Root; node = node->Parent) {
     if (node->C != Empty) ++moves;
   }
   return moves;
@@ -68,7 +70,7 @@ int64_t Kifu::MovesToCurrentNode() const {
 
 std::vector<Stone> Kifu::MovesToCurrent() const {
   std::vector<Stone> moves;
-  for (const Node* node = CurNode; node != nullptr && node != Root.get(); node = node->Parent) {
+  for (const Node* node = CurNode; node != nullptr && node != Root; node = node->Parent) {
     if (node->C != Empty) moves.push_back(*node);
   }
   std::reverse(moves.begin(), moves.end());

@@ -3,7 +3,6 @@
 // The game record: a tree of nodes, the current node and the board at it.
 
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,12 @@ bool PlayIfLegal(Position& board, const Stone& move);
 class Kifu {
  public:
   Kifu();
+  /// A record with room for `nodes_expected` nodes, the root included, in one block.
+  explicit Kifu(size_t nodes_expected);
 
-  std::unique_ptr<Node> Root;
+  /// Owns every node of the record.
+  NodePool Nodes;
+  Node* Root = nullptr;
   int32_t Size = 19;
   int64_t Handicap = 0;
   float Komi = 7.5f;

@@ -1,29 +1,40 @@
 #include "gtp/sgf/node.h"
 
+#include <algorithm>
+#include <memory>
+#include <utility>
+
 namespace orvex::sgf {
 
-Node::~Node() {
-  std::vector<std::unique_ptr<Node>> pending = std::move(Childrens);
-  while (!pending.empty()) {
-    std::unique_ptr<Node> node = std::move(pending.back());
-    pending.pop_back();
-    for (auto& child : node->Childrens) pending.push_back(std::move(child));
-    node->Childrens.clear();
+namespace {
+
+// The first block's size, and the limit of the doubling that follows, for records grown a move
+// at a time.
+constexpr size_t kFirstBlock = 16;
+constexpr size_t kLargestGrownBlock = 1024;
+
+}  // namespace
+
+void ChildList::Append(Node* child) {
+  if (last_ == nullptr) {
+    first_ = child;
+  } else {
+    last_->next_sibling_ = child;
   }
+  last_ = child;
+  ++size_;
 }
 
-std::unique_ptr<Node> NewNode() { return std::make_unique<Node>(); }
-
-Node* Node::AppendChild() {
-  Childrens.push_back(NewNode());
-  Node* child = Childrens.back().get();
+Node* Node::AppendChild(NodePool& pool) {
+  Node* child = pool.NewNode();
   child->Parent = this;
+  Childrens.Append(child);
   return child;
 }
 
 Node* Node::GetChild(int64_t i) const {
   if (i < 0 || i >= static_cast<int64_t>(Childrens.size())) return nullptr;
-  return Childrens[static_cast<size_t>(i)].get();
+  return *std::next(Childrens.begin(), static_cast<std::ptrdiff_t>(i));
 }
 
 std::string Node::GetSgfMove() const {
@@ -49,6 +60,46 @@ std::string Node::GetColor() const {
   if (C == B) return "B";
   if (C == W) return "W";
   return "";
+}
+
+NodePool::NodePool(size_t first_block) { AddBlock(std::max(first_block, size_t{1})); }
+
+NodePool::NodePool(NodePool&& other) noexcept : blocks_(std::exchange(other.blocks_, {})) {}
+
+NodePool& NodePool::operator=(NodePool&& other) noexcept {
+  if (this != &other) {
+    Release();
+    blocks_ = std::exchange(other.blocks_, {});
+  }
+  return *this;
+}
+
+NodePool::~NodePool() { Release(); }
+
+Node* NodePool::NewNode() {
+  if (blocks_.empty()) {
+    AddBlock(kFirstBlock);
+  } else if (blocks_.back().used == blocks_.back().capacity) {
+    AddBlock(std::min(2 * blocks_.back().capacity, kLargestGrownBlock));
+  }
+  Block& block = blocks_.back();
+  // Default- rather than value-initialised: every member has its initialiser, and value
+  // initialisation would clear the whole node first.
+  return ::new (static_cast<void*>(block.nodes + block.used++)) Node;
+}
+
+void NodePool::AddBlock(size_t capacity) {
+  // Room first, so that the block cannot be lost to a failing push_back.
+  if (blocks_.size() == blocks_.capacity()) blocks_.reserve(2 * blocks_.size() + 1);
+  blocks_.push_back(Block{std::allocator<Node>().allocate(capacity), 0, capacity});
+}
+
+void NodePool::Release() noexcept {
+  for (Block& block : blocks_) {
+    std::destroy_n(block.nodes, block.used);
+    std::allocator<Node>().deallocate(block.nodes, block.capacity);
+  }
+  blocks_.clear();
 }
 
 }  // namespace orvex::sgf

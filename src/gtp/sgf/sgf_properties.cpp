@@ -14,28 +14,34 @@ namespace orvex::sgf {
 
 namespace {
 
-// A point value: empty, or "tt" on boards up to 19, is a pass; otherwise its first two letters.
-// A value of one letter names no point.
-std::optional<Stone> ReadPoint(std::string_view value, int32_t size, int32_t colour) {
-  if (value.empty() || (size <= 19 && value == "tt")) return Stone{-1, -1, colour};
-  if (value.size() < 2) return std::nullopt;
-  return Stone{ToNum(value, 0), ToNum(value, 1), colour};
+// Sets X and Y of `point` from a point value: empty, or "tt" on boards up to 19, is a pass
+// (-1, -1); otherwise its first two letters. False, with `point` unchanged, for a value of one
+// letter, which names no point. (Writing into the caller's stone rather than returning one
+// keeps the two coordinates from being stored apart and read back as one, a stall per move.)
+bool ReadPoint(std::string_view value, int32_t size, Stone& point) {
+  if (value.empty() || (size <= 19 && value == "tt")) {
+    point.X = -1;
+    point.Y = -1;
+    return true;
+  }
+  if (value.size() < 2) return false;
+  point.X = ToNum(value, 0);
+  point.Y = ToNum(value, 1);
+  return true;
 }
 
 // The readers of the move and setup properties: each value adds a setup stone or sets the move;
 // false when the value names no point.
 bool abaw(const Kifu& kifu, Node& node, std::string_view value, std::string_view ident) {
-  std::optional<Stone> stone = ReadPoint(value, kifu.Size, ident == "AB" ? B : W);
-  if (stone) node.AddSetup(*stone);
-  return stone.has_value();
+  Stone stone{0, 0, ident == "AB" ? B : W};
+  if (!ReadPoint(value, kifu.Size, stone)) return false;
+  node.AddSetup(stone);
+  return true;
 }
 
 bool bw(const Kifu& kifu, Node& node, std::string_view value, std::string_view ident) {
-  std::optional<Stone> move = ReadPoint(value, kifu.Size, ident == "B" ? B : W);
-  if (!move) return false;
-  node.X = move->X;
-  node.Y = move->Y;
-  node.C = move->C;
+  if (!ReadPoint(value, kifu.Size, node)) return false;
+  node.C = ident == "B" ? B : W;
   return true;
 }
 

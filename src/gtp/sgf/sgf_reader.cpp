@@ -1,5 +1,6 @@
 #include "gtp/sgf/sgf_reader.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@ namespace {
 
 bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
+bool IsBetweenPieces(char c) { return c != '(' && c != ')' && c != ';'; }
 
 // Every backslash-bang-backslash taken out of a value, scanning left to right and never looking
 // again at what a removal joins; `storage` holds the text only when something had to go.
@@ -41,11 +43,13 @@ class Reader {
   explicit Reader(std::string_view text) : text_(text) {}
 
   Kifu Read() {
-    Kifu kifu;
+    // Every node text starts with ";", so their count bounds the nodes: one block holds them.
+    Kifu kifu(static_cast<size_t>(std::ranges::count(text_, ';')));
     Node* node = nullptr;
     std::vector<Node*> stack;
-    for (size_t pos = text_.find_first_of("();"); pos != std::string_view::npos;
-         pos = text_.find_first_of("();", pos)) {
+    // A byte loop rather than find_first_of, which searches the set once per byte of text.
+    for (size_t pos = SkipWhile(0, IsBetweenPieces); pos < text_.size();
+         pos = SkipWhile(pos, IsBetweenPieces)) {
       const char piece = text_[pos++];
       if (piece == '(') {
         stack.push_back(node);
@@ -54,7 +58,7 @@ class Reader {
         node = stack.back();
         if (stack.size() > 1) stack.pop_back();
       } else {
-        node = node == nullptr ? kifu.Root.get() : node->AppendChild();
+        node = node == nullptr ? kifu.Root : node->AppendChild(kifu.Nodes);
         pos = ReadNode(pos, kifu, *node);
       }
     }
@@ -105,9 +109,9 @@ class Reader {
     // Once a search has failed, no value opening later can close: a text of many unclosed
     // values is still read in linear time.
     if (open + 2 >= never_closes_from_) return std::nullopt;
-    for (size_t close = text_.find(']', open + 2); close != std::string_view::npos;
-         close = text_.find(']', close + 1)) {
-      if (text_[close - 1] != '\\') return close + 1;
+    // A byte loop: most values are a few bytes, shorter than a call to memchr costs.
+    for (size_t close = open + 2; close < text_.size(); ++close) {
+      if (text_[close] == ']' && text_[close - 1] != '\\') return close + 1;
     }
     never_closes_from_ = open + 2;
     return std::nullopt;

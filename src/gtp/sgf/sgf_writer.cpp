@@ -69,7 +69,7 @@ std::string Kifu::WriteInfo(const Node& node, std::string text) const {
 // An unpositioned record is written as if positioned at its root.
 std::string Kifu::ToCurSgf() const {
   std::string text = getSetup(Root->Steup, Head());
-  for (const Node* node : LineTo(CurNode != nullptr ? CurNode : Root.get())) {
+  for (const Node* node : LineTo(CurNode != nullptr ? CurNode : Root)) {
     text = WriteInfo(*node, text + node->GetSgfMove());
   }
   return text + ")";
@@ -77,7 +77,7 @@ std::string Kifu::ToCurSgf() const {
 
 std::string Kifu::ToCleanSgf() const {
   std::string text = getSetup(Root->Steup, Head());
-  for (const Node* node : LineTo(CurNode != nullptr ? CurNode : Root.get())) {
+  for (const Node* node : LineTo(CurNode != nullptr ? CurNode : Root)) {
     text += node->GetSgfMove();
   }
   return text + ")";
@@ -89,10 +89,10 @@ std::string Kifu::WriteNode(const Node& node, std::string text) const {
   while (true) {
     text = getSetup(current->Steup, WriteInfo(*current, text + current->GetSgfMove()));
     if (current->Childrens.size() != 1) break;
-    current = current->Childrens.front().get();
+    current = current->Childrens.front();
   }
   if (current->Childrens.size() > 1) {
-    for (const auto& child : current->Childrens) text = WriteVarian(*child, std::move(text));
+    for (const Node* child : current->Childrens) text = WriteVarian(*child, std::move(text));
   }
   return text;
 }
@@ -112,14 +112,14 @@ std::vector<std::string> Kifu::ForChildrens(const Node& node, const std::string&
   std::string line = text;
   const Node* current = &node;
   while (current->Childrens.size() == 1) {
-    current = current->Childrens.front().get();
+    current = current->Childrens.front();
     line += current->GetSgfMove();
   }
   if (current->Childrens.empty()) {
     list.push_back(line + ")");
     return list;
   }
-  for (const auto& child : current->Childrens) {
+  for (const Node* child : current->Childrens) {
     list = ForChildrens(*child, line + child->GetSgfMove(), std::move(list));
   }
   return list;
