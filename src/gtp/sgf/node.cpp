@@ -1,5 +1,7 @@
 #include "gtp/sgf/node.h"
 
+#include "gtp/sgf/colour.h"
+
 namespace orvex::sgf {
 
 Node::~Node() {
@@ -27,9 +29,12 @@ Node* Node::GetChild(int64_t i) const {
 }
 
 std::string Node::GetSgfMove() const {
-  if (C == B) return ";B" + CoorToStr(X, Y);
-  if (C == W) return ";W" + CoorToStr(X, Y);
-  return "";
+  const std::optional<Colour> colour = ColourOfRecord(C);
+  if (!colour) return "";
+  std::string move = ";";
+  move += SgfLetter(*colour);
+  move += CoorToStr(X, Y);
+  return move;
 }
 
 void Node::AddInfo(const std::string& k, const std::string& v) { Info[k].push_back(v); }
@@ -46,9 +51,8 @@ void Node::AddComment(const std::string& v) {
 void Node::AddTR() { AddInfo("TR", PointToStr(X, Y)); }
 
 std::string Node::GetColor() const {
-  if (C == B) return "B";
-  if (C == W) return "W";
-  return "";
+  const std::optional<Colour> colour = ColourOfRecord(C);
+  return colour ? std::string(SgfLetter(*colour)) : "";
 }
 
 }  // namespace orvex::sgf

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gtp/sgf/colour.h"
 #include "gtp/sgf/decimal.h"
 #include "utils/number_text.h"
 
@@ -24,19 +25,25 @@ std::optional<Stone> ReadPoint(std::string_view value, int32_t size, int32_t col
 
 // The readers of the move and setup properties: each value adds a setup stone or sets the move;
 // false when the value names no point.
-bool abaw(const Kifu& kifu, Node& node, std::string_view value, std::string_view ident) {
-  std::optional<Stone> stone = ReadPoint(value, kifu.Size, ident == "AB" ? B : W);
+bool abaw(const Kifu& kifu, Node& node, std::string_view value, Colour colour) {
+  std::optional<Stone> stone = ReadPoint(value, kifu.Size, RecordValue(colour));
   if (stone) node.AddSetup(*stone);
   return stone.has_value();
 }
 
-bool bw(const Kifu& kifu, Node& node, std::string_view value, std::string_view ident) {
-  std::optional<Stone> move = ReadPoint(value, kifu.Size, ident == "B" ? B : W);
+bool bw(const Kifu& kifu, Node& node, std::string_view value, Colour colour) {
+  std::optional<Stone> move = ReadPoint(value, kifu.Size, RecordValue(colour));
   if (!move) return false;
   node.X = move->X;
   node.Y = move->Y;
   node.C = move->C;
   return true;
+}
+
+// The colour of a setup property: "AB" black, "AW" white; none for any other identifier.
+std::optional<Colour> SetupColour(std::string_view ident) {
+  if (ident.size() != 2 || ident.front() != 'A') return std::nullopt;
+  return ColourOfSgfLetter(ident.substr(1));
 }
 
 // The largest board SGF can name (points are letters a-z and A-Z).
@@ -69,10 +76,10 @@ float ReadKomi(std::string_view value) {
 
 void ReadPropertyValue(Kifu& kifu, Node& node, std::string_view ident, std::string_view value,
                        bool first) {
-  if (ident == "B" || ident == "W") {
-    if (bw(kifu, node, value, ident)) ++kifu.NodeCount;
-  } else if (ident == "AB" || ident == "AW") {
-    if (abaw(kifu, node, value, ident)) ++kifu.NodeCount;
+  if (const std::optional<Colour> move_colour = ColourOfSgfLetter(ident)) {
+    if (bw(kifu, node, value, *move_colour)) ++kifu.NodeCount;
+  } else if (const std::optional<Colour> setup_colour = SetupColour(ident)) {
+    if (abaw(kifu, node, value, *setup_colour)) ++kifu.NodeCount;
   } else if (first && ident == "SZ") {
     kifu.Size = ReadSize(value);
   } else if (first && ident == "KM") {
