@@ -10,7 +10,7 @@
 //      move, one round trip of each floor, so that all three meet the same conditions:
 //      - Socket.IO: the play client's own Socket.IO client echoes an event to the same server
 //        (relay_floors sio);
-//      - GTP: "genmove b" to a second copy of the same scripted engine (relay_floors gtp).
+//      - GTP: "genmove black" to a second copy of the same scripted engine (relay_floors gtp).
 //   3. orvex's peak resident memory (VmHWM; the engine is a process of its own), beside its
 //      resident memory in the lobby before the game.
 //   With --status-poll-ms N above 0, orvex serves its web centre and the game's live status is
@@ -313,6 +313,23 @@ async function playLine(platform, options, moves, floors) {
 const micros = (value) => `${value.toFixed(0).padStart(7)} µs`;
 const verdict = (met) => (met ? 'met' : 'MISSED');
 
+/** The headline figures of a run, which compare.js sets beside another run's. */
+function headline(results, options) {
+  const relayTimes = summary(results.times.relay);
+  const floors = summary(results.times.sio).median + summary(results.times.gtp).median;
+  const gameMs = (results.gameTicks * 1000) / CLOCK_TICKS;
+  return {
+    orvex: options.orvex,
+    moves: options.moves,
+    ratio: relayTimes.median / floors,
+    relayMedianUs: relayTimes.median,
+    relayP99Us: relayTimes.p99,
+    cpuPerMoveUs: (gameMs * 1000) / options.moves,
+    vmHwmMb: results.memory.vmHwmKb / 1024,
+    threads: results.memory.threads,
+  };
+}
+
 function report(results, options) {
   const relayTimes = summary(results.times.relay);
   const sio = summary(results.times.sio);
@@ -405,6 +422,8 @@ async function main() {
     relayNs: results.times.relay.map(String), socketIoNs: results.times.sio.map(String),
     gtpNs: results.times.gtp.map(String),
   }));
+  fs.writeFileSync(path.join(options.workDir, 'summary.json'),
+      JSON.stringify(headline(results, options), null, 2));
   report(results, options);
 }
 

@@ -6,7 +6,7 @@
 //       payload, until the connection ends. The server times the round trips.
 //   relay_floors gtp ENGINE_COMMAND_LINE
 //       Starts the engine as the play client does; for every line read from standard input sends
-//       one "genmove b" and prints the duration of the exchange in nanoseconds on a line of its
+//       one "genmove black" and prints the duration of the exchange in nanoseconds on a line of its
 //       own. Ends at the end of input.
 //
 // Errors go to standard error with exit status 1.
@@ -71,7 +71,7 @@ int TimeGenMoves(const std::string& command_line) {
   auto engine = gtp::NewGtpClient(std::move(*connection));
   for (std::string request; std::getline(std::cin, request);) {
     const auto start = std::chrono::steady_clock::now();
-    auto answer = engine->GenMove("b");
+    auto answer = engine->GenMove(sgf::Colour::kBlack);
     const std::chrono::nanoseconds duration = std::chrono::steady_clock::now() - start;
     if (!answer) return Fail("genmove: " + answer.error().text);
     std::cout << duration.count() << std::endl;

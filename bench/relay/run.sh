@@ -3,9 +3,18 @@
 # program with the release preset, then runs it. Extra arguments go to relay_bench.js, e.g.
 # --moves 100 --idle-seconds 5 for a quick look.
 #
+# With --baseline BIN first, the same benchmark runs for the orvex binary BIN (another build,
+# say of an earlier commit) and then for this one, back to back with the same line, engine and
+# floors, and the two headline figures are printed side by side.
+#
 # orvex talks to its compiled-in addresses (127.0.0.1:18080 and :18081), so nothing else may use
 # them meanwhile: not the simulator, not `make demo`, not the end-to-end tests.
 set -euo pipefail
+baseline=""
+if [[ "${1:-}" == "--baseline" ]]; then
+  baseline="$(realpath "$2")"
+  shift 2
+fi
 cd "$(dirname "$0")/../.."
 
 scripts/install-deps.sh
@@ -13,9 +22,20 @@ cmake --preset release >/dev/null
 cmake --build --preset release --target orvex fake_engine relay_floors
 
 build=build/release
-exec node bench/relay/relay_bench.js \
-  --orvex "$build/src/orvex" \
-  --fake-engine "$build/tests/fake_engine/fake_engine" \
-  --floors "$build/bench/relay_floors" \
-  --work-dir "$build/bench/relay-run" \
-  "$@"
+run_bench() {  # <orvex binary> <work directory> [relay_bench.js options]
+  node bench/relay/relay_bench.js \
+    --orvex "$1" \
+    --fake-engine "$build/tests/fake_engine/fake_engine" \
+    --floors "$build/bench/relay_floors" \
+    --work-dir "$2" \
+    "${@:3}"
+}
+
+if [[ -z "$baseline" ]]; then
+  run_bench "$build/src/orvex" "$build/bench/relay-run" "$@"
+  exit
+fi
+run_bench "$baseline" "$build/bench/relay-run-baseline" "$@"
+run_bench "$build/src/orvex" "$build/bench/relay-run" "$@"
+node bench/relay/compare.js baseline="$build/bench/relay-run-baseline" \
+  this="$build/bench/relay-run"

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gtp/sgf/colour.h"
 #include "gtp/sgf/point.h"
 
 namespace orvex::archive {
@@ -36,8 +37,8 @@ struct FinishedGame {
   std::vector<sgf::Stone> handicap_stones;
   std::string black_name;
   std::string white_name;
-  /// The colour our engine played: sgf::B or sgf::W.
-  int32_t own_colour = sgf::B;
+  /// The colour our engine played.
+  sgf::Colour own_colour = sgf::Colour::kBlack;
   /// The result in SGF form: "B+R", "W+3.5", "B+T", "Void".
   std::string result;
   Ending ending = Ending::kCount;

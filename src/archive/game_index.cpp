@@ -24,8 +24,6 @@ utils::Error SystemError(std::string_view operation, const std::string& path) {
   return utils::Error{fmt::format("{} {}: {}", operation, path, std::strerror(errno))};
 }
 
-std::string ColourName(int32_t colour) { return colour == sgf::W ? "W" : "B"; }
-
 std::string UtcText(std::chrono::system_clock::time_point when) {
   return fmt::format("{:%Y-%m-%dT%H:%M:%SZ}",
                      fmt::gmtime(std::chrono::system_clock::to_time_t(when)));
@@ -79,13 +77,13 @@ bool EndsInsideALine(int fd) {
 }  // namespace
 
 IndexEntry EntryFor(const FinishedGame& game, const std::string& file) {
-  const bool own_black = game.own_colour != sgf::W;
+  const bool own_black = game.own_colour == sgf::Colour::kBlack;
   return IndexEntry{
       .room = game.room,
       .date = UtcText(game.started),
       .black = game.black_name,
       .white = game.white_name,
-      .colour = ColourName(game.own_colour),
+      .colour = std::string(sgf::SgfLetter(game.own_colour)),
       .opponent = own_black ? game.white_name : game.black_name,
       .result = game.result,
       .moves = static_cast<int64_t>(game.moves.size()),

@@ -5,8 +5,8 @@
 #include "controller/save_request.h"
 #include "status/metrics_text.h"
 #include "status/status_json.h"
-#include "user/login.h"
 #include "user/password.h"
+#include "user/refresh.h"
 #include "utils/config/config_json.h"
 #include "utils/json_text.h"
 
@@ -82,17 +82,18 @@ void Handlers::Load(const httplib::Request&, httplib::Response& response) const 
 }
 
 void Handlers::Save(const httplib::Request& request, httplib::Response& response) {
+  const config::Config before = state_.config.Snapshot();
   bool is_first = false;
   utils::Status saved = ApplySaveRequest(state_.config, request, is_first);
-  if (saved.ok() && is_first) LogInFirstTime();
+  if (saved.ok() && is_first) LogInFirstTime(before);
   ReplyStatus(response, saved);
 }
 
-void Handlers::LogInFirstTime() const {
+void Handlers::LogInFirstTime(const config::Config& before) const {
   user::RetryPolicy retry;
   retry.stop = login_retries_.get_token();
-  user::AutoLogin(
-      settings_.login_url, state_.config, state_.session,
+  user::ReloadAndLogIn(
+      before, settings_.login_url, state_.config, state_.session,
       [this] {
         if (settings_.hooks.LoadGTP) settings_.hooks.LoadGTP();
         if (settings_.hooks.Login) settings_.hooks.Login();

@@ -61,7 +61,8 @@ class Handlers {
   /// POST "/save": reads the request into the configuration (see ReadSaveRequest), turns
   /// automatic login on and writes ./config.json, as one update of the configuration. When the
   /// configuration held no account or no password before (a password kept elsewhere counts, see
-  /// user::AccountPassword), then logs the account in and runs the play hooks (a refused login
+  /// user::AccountPassword), then logs what the save changed, logs the account in afresh and runs
+  /// the play hooks, as every new configuration does (see user::ReloadAndLogIn; a refused login
   /// ends the program, as at start-up).
   void Save(const httplib::Request& request, httplib::Response& response);
   /// GET "/test?path=<command line>": tries the engine (see EngineChecker).
@@ -87,7 +88,7 @@ class Handlers {
   bool PageFromDisk() const { return page_.FromDisk(); }
 
  private:
-  void LogInFirstTime() const;
+  void LogInFirstTime(const config::Config& before) const;
 
   const Page page_;
   const SharedState state_;

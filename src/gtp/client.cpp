@@ -26,10 +26,6 @@ std::string PlainFloat(float value) {
 
 }  // namespace
 
-std::string ColorWord(std::string_view color) {
-  return (color == "W" || color == "w") ? "white" : "black";
-}
-
 GTPClient::GTPClient(std::shared_ptr<GTPConnection> conn, GTPConnection::Timeout command_timeout)
     : conn_(std::move(conn)), command_timeout_(command_timeout) {
   stderr_reader_ = std::jthread([this](std::stop_token stop) {
@@ -78,9 +74,8 @@ bool GTPClient::KnowCommandRemembered(std::string_view cmd, GTPConnection::Timeo
   return known;
 }
 
-utils::Result<std::string> GTPClient::GenMove(std::string_view color,
-                                              GTPConnection::Timeout timeout) {
-  return Exec(fmt::format("genmove {}", ColorWord(color)), timeout);
+utils::Result<std::string> GTPClient::GenMove(sgf::Colour color, GTPConnection::Timeout timeout) {
+  return Exec(fmt::format("genmove {}", sgf::EngineWord(color)), timeout);
 }
 
 utils::Result<std::string> GTPClient::Komi(float komi) {
@@ -93,8 +88,8 @@ utils::Result<std::string> GTPClient::Handicap(int handicap) {
   return Exec(fmt::format("fixed_handicap {}", handicap));
 }
 
-utils::Result<std::string> GTPClient::Move(std::string_view color, std::string_view coor) {
-  return Exec(fmt::format("play {} {}", ColorWord(color), coor));
+utils::Result<std::string> GTPClient::Move(sgf::Colour color, std::string_view coor) {
+  return Exec(fmt::format("play {} {}", sgf::EngineWord(color), coor));
 }
 
 utils::Result<std::string> GTPClient::LoadSgf(std::string_view file, int /*move*/) {
@@ -131,9 +126,9 @@ utils::Result<std::string> GTPClient::KGSTimeSetting(int mainTime, int readTime,
   return Exec(fmt::format("kgs-time_settings byoyomi {} {} {}", mainTime, readTime, readLimit));
 }
 
-utils::Result<std::string> GTPClient::TimeLeft(std::string_view color, int64_t seconds,
-                                               int64_t stones, GTPConnection::Timeout timeout) {
-  return Exec(fmt::format("time_left {} {} {}", ColorWord(color), seconds, stones), timeout);
+utils::Result<std::string> GTPClient::TimeLeft(sgf::Colour color, int64_t seconds, int64_t stones,
+                                               GTPConnection::Timeout timeout) {
+  return Exec(fmt::format("time_left {} {} {}", sgf::EngineWord(color), seconds, stones), timeout);
 }
 
 utils::Result<std::string> GTPClient::FinalScore() { return Exec("final_score"); }

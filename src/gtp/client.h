@@ -9,13 +9,14 @@
 #include <thread>
 
 #include "gtp/connection.h"
+#include "gtp/sgf/colour.h"
 #include "utils/result.h"
 
 namespace orvex::gtp {
 
 /// The GTP command set over one engine connection. Each command formats one command line, runs
 /// one exchange through GTPConnection::Exec and returns its result unchanged; nothing is checked
-/// before sending. Colours: "W" in any letter case is white, every other text is black.
+/// before sending. Colours go out as their engine words (sgf::EngineWord).
 ///
 /// The client keeps its connection for its whole life and drains the engine's standard error on
 /// a thread of its own, which it stops and joins when destroyed.
@@ -43,12 +44,12 @@ class GTPClient {
   /// first answer. A failed exchange counts as false here too and is remembered as well: it
   /// leaves the connection unusable (an ended engine, or a time-out, which breaks it).
   bool KnowCommandRemembered(std::string_view cmd, GTPConnection::Timeout timeout = std::nullopt);
-  utils::Result<std::string> GenMove(std::string_view color,
+  utils::Result<std::string> GenMove(sgf::Colour color,
                                      GTPConnection::Timeout timeout = std::nullopt);
   utils::Result<std::string> Komi(float komi);
   utils::Result<std::string> Custom(std::string_view com);
   utils::Result<std::string> Handicap(int handicap);
-  utils::Result<std::string> Move(std::string_view color, std::string_view coor);
+  utils::Result<std::string> Move(sgf::Colour color, std::string_view coor);
   /// Loads `file`; no GTP command line carries a move number, so `move` is not sent.
   utils::Result<std::string> LoadSgf(std::string_view file, int move);
   utils::Result<std::string> FinalStatusList(std::string_view cmd);
@@ -61,7 +62,7 @@ class GTPClient {
   utils::Result<std::string> TimeSetting(int baseTime, int byoTime, int byoStones);
   utils::Result<std::string> KGSTimeSetting(int mainTime, int readTime, int readLimit);
   /// "time_left <colour word> <seconds> <stones>", within `timeout`.
-  utils::Result<std::string> TimeLeft(std::string_view color, int64_t seconds, int64_t stones,
+  utils::Result<std::string> TimeLeft(sgf::Colour color, int64_t seconds, int64_t stones,
                                       GTPConnection::Timeout timeout = std::nullopt);
   utils::Result<std::string> FinalScore();
   utils::Result<std::string> Quit();
@@ -85,8 +86,5 @@ class GTPClient {
 /// for its protocol version. It does not fail.
 std::unique_ptr<GTPClient> NewGtpClient(std::shared_ptr<GTPConnection> conn,
                                         GTPConnection::Timeout command_timeout = std::nullopt);
-
-/// The colour word of "genmove" and "play": "white" for "W" in any letter case, else "black".
-std::string ColorWord(std::string_view color);
 
 }  // namespace orvex::gtp

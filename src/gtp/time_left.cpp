@@ -4,7 +4,7 @@
 
 namespace orvex::gtp {
 
-utils::Result<bool> SendTimeLeft(GTPClient& client, std::string_view color, int64_t seconds,
+utils::Result<bool> SendTimeLeft(GTPClient& client, sgf::Colour color, int64_t seconds,
                                  int64_t periods, GTPConnection::Timeout timeout) {
   if (!client.KnowCommandRemembered("time_left", timeout)) return false;
   utils::Result<std::string> sent = client.TimeLeft(color, seconds, periods, timeout);

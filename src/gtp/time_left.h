@@ -16,7 +16,7 @@ namespace orvex::gtp {
 /// time, then the byo-yomi periods left, as engines set up with "kgs-time_settings byoyomi" read
 /// it. True when sent; false when the engine does not know the command; the failed exchange when
 /// sending failed. Both exchanges run within `timeout`.
-utils::Result<bool> SendTimeLeft(GTPClient& client, std::string_view color, int64_t seconds,
+utils::Result<bool> SendTimeLeft(GTPClient& client, sgf::Colour color, int64_t seconds,
                                  int64_t periods, GTPConnection::Timeout timeout);
 
 /// Sets the engine's clock: byo-yomi with `periods` periods through "kgs-time_settings" when the

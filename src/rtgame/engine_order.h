@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gtp/sgf/colour.h"
 #include "gtp/sgf/point.h"
 #include "gtp/sgf/position.h"
 #include "rtgame/game_state.h"
@@ -66,8 +67,8 @@ struct EngineBoard {
 /// A move the engine is asked for.
 struct MoveRequest {
   Ticket ticket;
-  /// The colour to play, 1 black or -1 white.
-  int32_t colour = 0;
+  /// The colour to play.
+  sgf::Colour colour = sgf::Colour::kBlack;
   /// Late in the game an answer without a vertex counts as a pass.
   bool late = false;
   /// When the move was decided, and the play client's clock as the server had reported it then.
@@ -103,6 +104,8 @@ struct EngineAnswer {
   };
   Kind kind = Kind::kNone;
   Ticket ticket;
+  /// The colour the move was asked for, and the move (a pass for kPass).
+  sgf::Colour colour = sgf::Colour::kBlack;
   sgf::Stone move;
   /// The engine's answer as the log shows it, and when the move was decided.
   std::string text;

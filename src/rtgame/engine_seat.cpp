@@ -49,6 +49,12 @@ bool Contains(const std::string& text, const char* word) {
 
 bool IsPass(const sgf::Stone& move) { return move.X == -1 && move.Y == -1; }
 
+// The colour a recorded stone is replayed with: a node without a move goes to the engine as black,
+// the colour it takes when none is named.
+sgf::Colour ReplayColour(const sgf::Stone& stone) {
+  return sgf::ColourOfRecord(stone.C).value_or(sgf::Colour::kBlack);
+}
+
 bool OnBoard(const sgf::Stone& move, int32_t size) {
   return move.X >= 0 && move.Y >= 0 && move.X < size && move.Y < size;
 }
@@ -85,6 +91,7 @@ class EngineSeat::AnswerOnce {
     given_ = true;
     reply_({.kind = kind,
             .ticket = request_.ticket,
+            .colour = request_.colour,
             .move = move,
             .text = std::move(text),
             .start = request_.start,
@@ -177,11 +184,11 @@ void EngineSeat::PublishEngine(const std::function<void(status::EngineState&)>& 
 
 // The engine's answer to "genmove" within `deadline`, with the time it thought published while it
 // thinks and recorded once it has answered.
-std::optional<std::string> EngineSeat::AskEngine(gtp::GTPClient& engine, int32_t colour,
+std::optional<std::string> EngineSeat::AskEngine(gtp::GTPClient& engine, sgf::Colour colour,
                                                  std::chrono::milliseconds deadline) {
   const auto asked = std::chrono::system_clock::now();
   status_.PublishThinking(asked);
-  auto reply = engine.GenMove(ColourWord(colour), deadline);
+  auto reply = engine.GenMove(colour, deadline);
   const auto answered = std::chrono::system_clock::now();
   status_.PublishThinking(std::nullopt);
   if (!reply) return std::nullopt;
@@ -235,7 +242,7 @@ void EngineSeat::BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine,
   if (synced_engine_.lock() == engine && board.Extends(held_)) {
     for (size_t i = held_.moves.size(); i < board.moves.size(); ++i) {
       const sgf::Stone& move = board.moves[i];
-      (void)engine->Move(ColourWord(move.C), Vertex(move, board.size));
+      (void)engine->Move(ReplayColour(move), Vertex(move, board.size));
     }
   } else if (!ReplayInto(*engine, order)) {
     // Refused: every later order asks again, of whichever engine is running then.
@@ -258,11 +265,11 @@ bool EngineSeat::ReplayInto(gtp::GTPClient& engine, const EngineOrder& order) {
   size_refusal_ = SizeRefusal(engine.BoardSize(static_cast<int>(size)), RunningCommandLine(), size);
   if (size_refusal_) return false;
   for (const sgf::Stone& stone : board.setup) {
-    (void)engine.Move(ColourWord(stone.C), Vertex(stone, board.size));
-    (void)engine.Move("W", "pass");
+    (void)engine.Move(ReplayColour(stone), Vertex(stone, board.size));
+    (void)engine.Move(sgf::Colour::kWhite, "pass");
   }
   for (const sgf::Stone& move : board.moves) {
-    (void)engine.Move(ColourWord(move.C), Vertex(move, board.size));
+    (void)engine.Move(ReplayColour(move), Vertex(move, board.size));
   }
   const EngineClock clock = ClockFor(board, order.config.Game);
   gtp::SetTimeSettings(engine, clock.main, clock.byo, static_cast<int>(board.periods));
@@ -275,7 +282,7 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
   int overruns = 0;
   while (true) {
     utils::Print(kThinkingBanner);
-    utils::Print(std::to_string(request.colour) + "\n");
+    utils::Print(std::to_string(sgf::ServerCode(request.colour)) + "\n");
     auto engine = Engine();
     if (!engine) {
       utils::Log("no engine is loaded (the \"gtp\" setting is empty): the game is left unanswered");
@@ -343,7 +350,7 @@ std::optional<sgf::Stone> EngineSeat::ChooseMove(std::string& answer,
   } else {
     return std::nullopt;
   }
-  move.C = order.move->colour;
+  move.C = sgf::RecordValue(order.move->colour);
   sgf::Position board = order.position;
   if (!sgf::PlayIfLegal(board, move)) return std::nullopt;
   return move;
@@ -362,7 +369,7 @@ std::chrono::milliseconds EngineSeat::TimeToThink(const EngineOrder& order) {
 void EngineSeat::TellTimeLeft(gtp::GTPClient& engine, const MoveRequest& request) {
   const std::optional<StageLeft> left = TimeLeftInStage(request.clock, SpentOn(request.start));
   if (!left) return;
-  (void)gtp::SendTimeLeft(engine, ColourWord(request.colour), left->seconds, left->periods,
+  (void)gtp::SendTimeLeft(engine, request.colour, left->seconds, left->periods,
                           kShortCommandDeadline);
 }
 

@@ -74,7 +74,7 @@ class EngineSeat {
   std::optional<sgf::Stone> ChooseMove(std::string& answer, const EngineOrder& order) const;
   bool RecoverEngine(const MoveRequest& request);
   bool RestartEngine(const MoveRequest& request);
-  std::optional<std::string> AskEngine(gtp::GTPClient& engine, int32_t colour,
+  std::optional<std::string> AskEngine(gtp::GTPClient& engine, sgf::Colour colour,
                                        std::chrono::milliseconds deadline);
   static std::chrono::milliseconds TimeToThink(const EngineOrder& order);
   void TellTimeLeft(gtp::GTPClient& engine, const MoveRequest& request);

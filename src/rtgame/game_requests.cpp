@@ -66,6 +66,8 @@ void GameRequests::SendChatContent(const std::string& text, int64_t hand, const 
   link_.EmitWithEnvelope(room, "chat", {{"user_name", state.OurName()}, {"content", text}});
 }
 
-void GameRequests::PrintGameInfo(const utils::InfoMap& info) { utils::Print(GameInfoTable(info)); }
+void GameRequests::PrintGameInfo(const utils::InfoMap& info) {
+  utils::Print(GameInfoTable(ReadGameInfoText(info)));
+}
 
 }  // namespace orvex::rtgame

@@ -19,13 +19,12 @@ std::optional<std::chrono::milliseconds> SecondsAt(const utils::InfoMap& info,
   return std::chrono::milliseconds(static_cast<int64_t>(info.GetFloat64(key) * 1000));
 }
 
-// The colour's main time left and byo-yomi periods left are the fields named for it
-// ("blackReadTime", "whiteReadSecLimit", ...); the length of a period, "readSecTime", is the
-// game's.
-ClockReading OwnClock(const utils::InfoMap& info, int64_t role) {
-  const std::string colour = role == -1 ? "white" : "black";
-  return {.main_time_left = SecondsAt(info, colour + "ReadTime"),
-          .periods_left = NumberAt(info, colour + "ReadSecLimit"),
+// The colour's main time left and byo-yomi periods left are the fields named for it; the length
+// of a period, "readSecTime", is the game's.
+ClockReading OwnClock(const utils::InfoMap& info, sgf::Colour colour) {
+  const bool white = colour == sgf::Colour::kWhite;
+  return {.main_time_left = SecondsAt(info, white ? "whiteReadTime" : "blackReadTime"),
+          .periods_left = NumberAt(info, white ? "whiteReadSecLimit" : "blackReadSecLimit"),
           .period_length = SecondsAt(info, "readSecTime")};
 }
 
@@ -43,7 +42,15 @@ const utils::Json* ObjectMember(const utils::Message& payload, const char* key) 
   return &*found;
 }
 
+sgf::Colour BlackUnlessWhite(int64_t code) {
+  return sgf::ColourOfServerCode(code).value_or(sgf::Colour::kBlack);
+}
+
 }  // namespace
+
+sgf::Colour GameState::OwnColour() const { return BlackUnlessWhite(role); }
+
+sgf::Colour GameState::ToMove() const { return BlackUnlessWhite(cur_color); }
 
 GameStatus StatusOf(int64_t status) {
   if (status < 2) return GameStatus::kNotStarted;
@@ -53,8 +60,9 @@ GameStatus StatusOf(int64_t status) {
 }
 
 GameState ReadGameState(const utils::InfoMap& info) {
+  const int64_t role = info.GetInt("role");
   return {.status = StatusOf(info.GetInt("status")),
-          .role = info.GetInt("role"),
+          .role = role,
           .cur_color = info.GetInt("curColor"),
           .hands_count = info.GetInt("handsCount"),
           .board_size = info.GetInt("boardSize"),
@@ -67,13 +75,34 @@ GameState ReadGameState(const utils::InfoMap& info) {
           .komi = info.GetFloat64("komi"),
           .result = info.GetInt("result"),
           .start_time = info.GetInt("startTime"),
-          .own_clock = OwnClock(info, info.GetInt("role")),
+          .own_clock = OwnClock(info, BlackUnlessWhite(role)),
           .black_is_off = info.GetInt("blackIsOff") == 1,
           .white_is_off = info.GetInt("whiteIsOff") == 1,
           .black_name = info.GetString("blackName"),
           .white_name = info.GetString("whiteName"),
           .result_desc = info.GetString("resultDesc"),
           .sgf = info.GetString("sgf")};
+}
+
+GameInfoText ReadGameInfoText(const utils::InfoMap& info) {
+  return {.status = StatusOf(info.GetInt("status")),
+          .hall = info.GetString("hall"),
+          .room = info.GetString("room"),
+          .komi = info.GetString("komi"),
+          .handicap = info.GetString("handicap"),
+          .board_size = info.GetString("boardSize"),
+          .read_sec_time = info.GetString("readSecTime"),
+          .read_sec_limit = info.GetString("readSecLimit"),
+          .result_desc = info.GetString("resultDesc"),
+          .hands_count = info.GetString("handsCount"),
+          .black_name = info.GetString("blackName"),
+          .black_read_time = info.GetString("blackReadTime"),
+          .black_periods_left = info.GetString("blackReadSecLimit"),
+          .black_is_read_sec = info.GetInt("blackIsReadSec") == 1,
+          .white_name = info.GetString("whiteName"),
+          .white_read_time = info.GetString("whiteReadTime"),
+          .white_periods_left = info.GetString("whiteReadSecLimit"),
+          .white_is_read_sec = info.GetInt("whiteIsReadSec") == 1};
 }
 
 sgf::Stone MoveEvent::Stone() const { return {Coordinate(x), Coordinate(y), colour}; }

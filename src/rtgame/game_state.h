@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "gtp/sgf/colour.h"
 #include "gtp/sgf/point.h"
 #include "rtgame/move_deadline.h"
 #include "utils/info_map.h"
@@ -56,11 +57,44 @@ struct GameState {
   /// The server marks the play client's own colour as away.
   bool WeAreAway() const { return (role == 1 && black_is_off) || (role == -1 && white_is_off); }
   /// The play client's name in this game: white's when it plays white, black's otherwise.
-  const std::string& OurName() const { return role == -1 ? white_name : black_name; }
+  const std::string& OurName() const {
+    return OwnColour() == sgf::Colour::kWhite ? white_name : black_name;
+  }
+  /// The play client's colour and the colour to move, black unless the server says white.
+  sgf::Colour OwnColour() const;
+  sgf::Colour ToMove() const;
 };
 
 /// Reads the game state out of the game information.
 GameState ReadGameState(const utils::InfoMap& info);
+
+/// The game information as the console table shows it: each field as text, the way the server
+/// sent it (a number in its shortest form, empty when missing), and the status and byo-yomi flags
+/// as the game state reads them.
+struct GameInfoText {
+  GameStatus status = GameStatus::kNotStarted;
+  std::string hall;
+  std::string room;
+  std::string komi;
+  std::string handicap;
+  std::string board_size;
+  std::string read_sec_time;
+  std::string read_sec_limit;
+  std::string result_desc;
+  std::string hands_count;
+  /// Each colour's name, main time left and byo-yomi periods left; whether it is in byo-yomi.
+  std::string black_name;
+  std::string black_read_time;
+  std::string black_periods_left;
+  bool black_is_read_sec = false;
+  std::string white_name;
+  std::string white_read_time;
+  std::string white_periods_left;
+  bool white_is_read_sec = false;
+};
+
+/// Reads the fields of the game information table out of the game information.
+GameInfoText ReadGameInfoText(const utils::InfoMap& info);
 
 /// A "move" event: its colour ("c", 1 black, -1 white), its point as the server sent it ("x",
 /// "y", -1 and -1 for a pass) and its number ("mcnt", 0 when absent).

@@ -31,8 +31,9 @@ archive::Ending EndingOf(std::string_view description) {
 
 // The result in SGF form: the winner, then "R" for a resignation or "T" for a loss on time.
 std::string ResultText(int64_t winner, archive::Ending ending) {
-  if (winner == 0) return "Void";
-  std::string text = winner == 1 ? "B+" : "W+";
+  const std::optional<sgf::Colour> colour = sgf::ColourOfServerCode(winner);
+  if (!colour) return "Void";
+  std::string text = std::string(sgf::SgfLetter(*colour)) + '+';
   if (ending == archive::Ending::kResignation) text += 'R';
   if (ending == archive::Ending::kTime) text += 'T';
   return text;
@@ -295,11 +296,12 @@ void GameSync::OrderMove(std::optional<std::string> opponent_vertex) {
   const std::optional<Ticket> turn = Turn();
   // A move already sent for this turn on this connection: an "init" older than it set the
   // record back, and the server, which has the move, would refuse a second one.
-  if (!turn || !IsCurrent(*turn, turn, sent_)) return;
+  const std::optional<sgf::Colour> colour = sgf::ColourOfServerCode(ColourToMove());
+  if (!turn || !colour || !IsCurrent(*turn, turn, sent_)) return;
   pending_ = turn;
   EngineOrder order = OrderFor(false);
   order.move = MoveRequest{.ticket = *turn,
-                           .colour = static_cast<int32_t>(ColourToMove()),
+                           .colour = *colour,
                            .late = state_.hands_count > 3 * state_.board_size,
                            .start = Clock::now(),
                            .clock = state_.own_clock,
@@ -348,7 +350,7 @@ void GameSync::Send(const EngineAnswer& answer) {
   Emit("gen_move", {{"move",
                      {{"x", move.X},
                       {"y", move.Y},
-                      {"c", std::to_string(move.C)},
+                      {"c", std::to_string(sgf::ServerCode(answer.colour))},
                       {"mcnt", answer.ticket.turn}}}});
   ReportMove(board, answer);
 }
@@ -449,7 +451,7 @@ void GameSync::PublishGame() {
                        .komi = record.komi,
                        .moves = record.moves,
                        .position = status::BoardRows(record_->CurPos),
-                       .to_move = state.cur_color == -1 ? sgf::W : sgf::B,
+                       .to_move = state.ToMove(),
                        .black_clock = {.seconds_left = static_cast<double>(state.black_read_time),
                                        .periods_left = state.black_periods_left},
                        .white_clock = {.seconds_left = static_cast<double>(state.white_read_time),
@@ -479,7 +481,7 @@ archive::FinishedGame GameSync::Finished() const {
           .handicap_stones = record_->Root->Steup,
           .black_name = state.black_name,
           .white_name = state.white_name,
-          .own_colour = state.role == -1 ? sgf::W : sgf::B,
+          .own_colour = state.OwnColour(),
           .result = ResultText(state.result, ending),
           .ending = ending,
           .moves = WithoutOwnPasses(record_->MovesToCurrent(), state.role)};

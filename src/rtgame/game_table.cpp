@@ -1,5 +1,6 @@
 #include "rtgame/game_table.h"
 
+#include <fmt/format.h>
 #include <utf8proc.h>
 
 #include <algorithm>
@@ -47,36 +48,38 @@ std::string FormatTable(const std::vector<std::vector<std::string>>& rows) {
 
 namespace {
 
-std::string StatusWord(int64_t status) {
-  if (status <= 1) return "Ready";
-  if (status == 2) return "Active";
+std::string StatusWord(GameStatus status) {
+  if (status == GameStatus::kNotStarted) return "Ready";
+  if (status == GameStatus::kPlaying) return "Active";
   return "End";
 }
 
-std::string YesNo(const utils::InfoMap& info, const std::string& key) {
-  return info.GetInt(key) == 1 ? "Y" : "N";
+std::string YesNo(bool yes) { return yes ? "Y" : "N"; }
+
+// The first cell of a colour's row: the colour's name, then its player's.
+std::string PlayerCell(sgf::Colour colour, const std::string& name) {
+  return fmt::format("{} {}", sgf::DisplayName(colour), name);
 }
 
 }  // namespace
 
-std::string GameInfoTable(const utils::InfoMap& info) {
-  auto text = [&info](const std::string& key) { return info.GetString(key); };
+std::string GameInfoTable(const GameInfoText& info) {
   const std::string seconds = "(s)";
   const std::string times = "(times)";
   return FormatTable({
       {std::string(41, '=') + "GAME INFO" + std::string(41, '=')},
-      {"Hall", text("hall"), "Room", text("room")},
-      {"Komi", text("komi"), "Handicap", text("handicap"), "Board Size", text("boardSize")},
-      {"Basic Time", text("blackReadTime") + seconds, "Read Second Time",
-       text("readSecTime") + seconds, "Read Second Limit", text("readSecLimit")},
-      {"Game Status", StatusWord(info.GetInt("status")), "Result ", text("resultDesc"),
-       "HandsCount", text("handsCount")},
+      {"Hall", info.hall, "Room", info.room},
+      {"Komi", info.komi, "Handicap", info.handicap, "Board Size", info.board_size},
+      {"Basic Time", info.black_read_time + seconds, "Read Second Time",
+       info.read_sec_time + seconds, "Read Second Limit", info.read_sec_limit},
+      {"Game Status", StatusWord(info.status), "Result ", info.result_desc, "HandsCount",
+       info.hands_count},
       {std::string(91, '-')},
       {"Color", "ReadTime", "ReadSec Limit", "Is Read Second"},
-      {"Black " + text("blackName"), text("blackReadTime") + seconds,
-       text("blackReadSecLimit") + times, YesNo(info, "blackIsReadSec")},
-      {"White " + text("whiteName"), text("whiteReadTime") + seconds,
-       text("whiteReadSecLimit") + times, YesNo(info, "whiteIsReadSec")},
+      {PlayerCell(sgf::Colour::kBlack, info.black_name), info.black_read_time + seconds,
+       info.black_periods_left + times, YesNo(info.black_is_read_sec)},
+      {PlayerCell(sgf::Colour::kWhite, info.white_name), info.white_read_time + seconds,
+       info.white_periods_left + times, YesNo(info.white_is_read_sec)},
       {std::string(44, '=') + "END" + std::string(43, '=')},
   });
 }

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/info_map.h"
+#include "rtgame/game_state.h"
 
 namespace orvex::rtgame {
 
@@ -17,7 +17,7 @@ std::string FormatTable(const std::vector<std::vector<std::string>>& rows);
 /// Columns a text takes on a terminal; a byte that is not valid UTF-8 counts as one column.
 size_t DisplayWidth(std::string_view text);
 
-/// The game information table printed when a game is synchronised, from the keys of `info`.
-std::string GameInfoTable(const utils::InfoMap& info);
+/// The game information table printed when a game is synchronised.
+std::string GameInfoTable(const GameInfoText& info);
 
 }  // namespace orvex::rtgame

@@ -7,10 +7,4 @@ std::string Vertex(const sgf::Stone& point, int32_t size) {
   return sgf::IntToAIChar(point.X) + std::to_string(int64_t{size} - point.Y);
 }
 
-std::string ColourWord(int32_t colour) {
-  if (colour == sgf::B) return "B";
-  if (colour == sgf::W) return "W";
-  return "";
-}
-
 }  // namespace orvex::rtgame

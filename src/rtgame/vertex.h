@@ -11,7 +11,4 @@ namespace orvex::rtgame {
 /// counted from the bottom ("d4"), or "pass" when either coordinate is -1.
 std::string Vertex(const sgf::Stone& point, int32_t size);
 
-/// The engine's colour word of a record colour: "B" for 1, "W" for -1, "" otherwise.
-std::string ColourWord(int32_t colour);
-
 }  // namespace orvex::rtgame

@@ -1,3 +1,4 @@
+#include "gtp/sgf/colour.h"
 #include "status/status_board.h"
 
 namespace orvex::status {
@@ -7,8 +8,8 @@ std::vector<std::string> BoardRows(const sgf::Position& position) {
   for (int32_t y = 0; y < position.Size; ++y) {
     std::string row;
     for (int32_t x = 0; x < position.Size; ++x) {
-      const int32_t colour = position.GetPosition(x, y);
-      row += colour == sgf::B ? 'B' : colour == sgf::W ? 'W' : '.';
+      const std::optional<sgf::Colour> colour = sgf::ColourOfRecord(position.GetPosition(x, y));
+      row += colour ? sgf::SgfLetter(*colour) : ".";
     }
     rows.push_back(std::move(row));
   }

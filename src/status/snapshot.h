@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "archive/finished_game.h"
+#include "gtp/sgf/colour.h"
 #include "gtp/sgf/point.h"
 #include "status/thinking_histogram.h"
 
@@ -55,8 +56,8 @@ struct PlayerClock {
 /// The game in progress.
 struct LiveGame {
   std::string room;
-  /// The colour our engine plays: sgf::B or sgf::W.
-  int32_t own_colour = sgf::B;
+  /// The colour our engine plays.
+  sgf::Colour own_colour = sgf::Colour::kBlack;
   std::string black_name;
   std::string white_name;
   int32_t board_size = 19;
@@ -65,7 +66,7 @@ struct LiveGame {
   std::vector<sgf::Stone> moves;
   /// The board now, top row first (see BoardRows).
   std::vector<std::string> position;
-  int32_t to_move = sgf::B;
+  sgf::Colour to_move = sgf::Colour::kBlack;
   PlayerClock black_clock;
   PlayerClock white_clock;
   /// Since when the engine has been thinking; empty while it is not.

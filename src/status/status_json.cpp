@@ -20,8 +20,6 @@ OrderedJson TimeJson(std::optional<TimePoint> when) {
                      fmt::gmtime(std::chrono::system_clock::to_time_t(seconds)), millis.count());
 }
 
-std::string ColourName(int32_t colour) { return colour == sgf::W ? "W" : "B"; }
-
 std::string Vertex(const sgf::Stone& point, int32_t board_size) {
   if (point.X < 0 || point.Y < 0) return "pass";
   std::string column = sgf::IntToAIChar(point.X);
@@ -31,7 +29,7 @@ std::string Vertex(const sgf::Stone& point, int32_t board_size) {
 
 OrderedJson MoveJson(const sgf::Stone& move, int32_t board_size) {
   OrderedJson object;
-  object["colour"] = ColourName(move.C);
+  object["colour"] = sgf::SgfLetter(sgf::ColourOfRecord(move.C).value_or(sgf::Colour::kBlack));
   object["x"] = move.X;
   object["y"] = move.Y;
   object["vertex"] = Vertex(move, board_size);
@@ -90,7 +88,7 @@ OrderedJson GameJson(const std::optional<LiveGame>& game, TimePoint now) {
   for (const sgf::Stone& move : game->moves) moves.push_back(MoveJson(move, game->board_size));
   OrderedJson object;
   object["room"] = game->room;
-  object["colour"] = ColourName(game->own_colour);
+  object["colour"] = sgf::SgfLetter(game->own_colour);
   object["black"] = game->black_name;
   object["white"] = game->white_name;
   object["board_size"] = game->board_size;
@@ -99,7 +97,7 @@ OrderedJson GameJson(const std::optional<LiveGame>& game, TimePoint now) {
   object["position"] = game->position;
   object["last_move"] =
       game->moves.empty() ? OrderedJson(nullptr) : MoveJson(game->moves.back(), game->board_size);
-  object["to_move"] = ColourName(game->to_move);
+  object["to_move"] = sgf::SgfLetter(game->to_move);
   object["clocks"] = {{"black", ClockJson(game->black_clock)},
                       {"white", ClockJson(game->white_clock)}};
   object["engine_thinking_since"] = TimeJson(game->engine_thinking_since);

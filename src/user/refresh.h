@@ -18,4 +18,11 @@ namespace orvex::user {
 void ReloadAndLogIn(const std::string& login_url, config::ConfigStore& config, Session& session,
                     const std::function<void()>& continuation, const RetryPolicy& retry = {});
 
+/// The same for a configuration already made current (a save of the web centre, which writes
+/// config.json itself): logs what changed since `before` and logs in afresh, without reading the
+/// file.
+void ReloadAndLogIn(const config::Config& before, const std::string& login_url,
+                    config::ConfigStore& config, Session& session,
+                    const std::function<void()>& continuation, const RetryPolicy& retry = {});
+
 }  // namespace orvex::user

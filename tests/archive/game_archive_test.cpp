@@ -31,7 +31,7 @@ FinishedGame SampleGame() {
   game.handicap_stones = {{2, 6, sgf::B}, {6, 2, sgf::B}};
   game.black_name = "kim]\\";
   game.white_name = "orvex-bot";
-  game.own_colour = sgf::W;
+  game.own_colour = sgf::Colour::kWhite;
   game.result = "B+R";
   game.ending = Ending::kResignation;
   game.moves = {{4, 4, sgf::W}, {2, 2, sgf::B}, {-1, -1, sgf::W}, {6, 6, sgf::B}, {-1, -1, sgf::W}};

@@ -63,7 +63,7 @@ class ScriptedGame {
         .handicap_stones = {},
         .black_name = "orvex-bot",
         .white_name = "kim",
-        .own_colour = sgf::B,
+        .own_colour = sgf::Colour::kBlack,
         .result = "B+R",
         .ending = archive::Ending::kResignation,
         .moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)},
@@ -79,14 +79,14 @@ class ScriptedGame {
   status::LiveGame State() const {
     status::LiveGame state;
     state.room = "8812";
-    state.own_colour = sgf::B;
+    state.own_colour = sgf::Colour::kBlack;
     state.black_name = "orvex-bot";
     state.white_name = "kim";
     state.board_size = kifu_.Size;
     state.komi = kifu_.Komi;
     state.moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)};
     state.position = status::BoardRows(kifu_.CurPos);
-    state.to_move = kifu_.CurColor;
+    state.to_move = *sgf::ColourOfRecord(kifu_.CurColor);
     state.black_clock = {.seconds_left = 512, .periods_left = 3};
     state.white_clock = {.seconds_left = 47.5, .periods_left = 1};
     return state;
@@ -110,7 +110,7 @@ void SaveEarlierGame(const archive::GameArchive& games) {
                              .handicap_stones = {},
                              .black_name = "lee",
                              .white_name = "orvex-bot",
-                             .own_colour = sgf::W,
+                             .own_colour = sgf::Colour::kWhite,
                              .result = "W+4",
                              .ending = archive::Ending::kCount,
                              .moves = {{4, 4, sgf::B}, {2, 2, sgf::W}}};

@@ -12,6 +12,7 @@
 namespace orvex::gtp {
 namespace {
 
+using enum sgf::Colour;
 using testing::EngineTest;
 
 class ClientTest : public EngineTest {
@@ -31,20 +32,16 @@ TEST_F(ClientTest, EachOperationWritesItsCommandLine) {
   const std::vector<CommandCase> cases = {
       {[](GTPClient& c) { (void)c.KnowCommand("kgs-time_settings"); },
        "known_command kgs-time_settings"},
-      {[](GTPClient& c) { (void)c.GenMove("B"); }, "genmove black"},
-      {[](GTPClient& c) { (void)c.GenMove("W"); }, "genmove white"},
-      {[](GTPClient& c) { (void)c.GenMove("w"); }, "genmove white"},
-      {[](GTPClient& c) { (void)c.GenMove("b"); }, "genmove black"},
-      {[](GTPClient& c) { (void)c.GenMove(""); }, "genmove black"},
-      {[](GTPClient& c) { (void)c.GenMove("white"); }, "genmove black"},
+      {[](GTPClient& c) { (void)c.GenMove(kBlack); }, "genmove black"},
+      {[](GTPClient& c) { (void)c.GenMove(kWhite); }, "genmove white"},
       {[](GTPClient& c) { (void)c.Komi(7.5f); }, "komi 7.5"},
       {[](GTPClient& c) { (void)c.Komi(-6.5f); }, "komi -6.5"},
       {[](GTPClient& c) { (void)c.Komi(0.1f); }, "komi 0.1"},
       {[](GTPClient& c) { (void)c.Komi(6.0f); }, "komi 6"},
       {[](GTPClient& c) { (void)c.Custom("showboard  now"); }, "showboard  now"},
       {[](GTPClient& c) { (void)c.Handicap(4); }, "fixed_handicap 4"},
-      {[](GTPClient& c) { (void)c.Move("W", "pass"); }, "play white pass"},
-      {[](GTPClient& c) { (void)c.Move("b", "Q16"); }, "play black Q16"},
+      {[](GTPClient& c) { (void)c.Move(kWhite, "pass"); }, "play white pass"},
+      {[](GTPClient& c) { (void)c.Move(kBlack, "Q16"); }, "play black Q16"},
       {[](GTPClient& c) { (void)c.LoadSgf("game.sgf", 42); }, "loadsgf game.sgf"},
       {[](GTPClient& c) { (void)c.FinalStatusList("dead"); }, "final_status_list dead"},
       {[](GTPClient& c) { (void)c.SetLevel(10); }, "level 10"},
@@ -74,14 +71,14 @@ TEST_F(ClientTest, ReturnsTheExchangesAnswerUnchanged) {
   auto client = StartClient("moves Q16 resign\nanswer showboard ? no board\\n\\n\nserve\n");
   ASSERT_TRUE(client);
   EXPECT_EQ(client->ProtocolVersion(), "2");
-  EXPECT_EQ(*client->GenMove("B"), "Q16");
-  EXPECT_EQ(*client->GenMove("W"), "resign");
-  EXPECT_EQ(*client->Move("B", "D4"), "");
+  EXPECT_EQ(*client->GenMove(kBlack), "Q16");
+  EXPECT_EQ(*client->GenMove(kWhite), "resign");
+  EXPECT_EQ(*client->Move(kBlack, "D4"), "");
   auto refused = client->ShowBoard();
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().text, "ERROR: GTP Command failed:no board");
   ASSERT_TRUE(client->Quit().ok());
-  auto after_quit = client->GenMove("B");
+  auto after_quit = client->GenMove(kBlack);
   ASSERT_FALSE(after_quit.ok());
   EXPECT_EQ(after_quit.error().text, "len =0");
 }

@@ -9,6 +9,8 @@
 namespace orvex::gtp {
 namespace {
 
+using enum sgf::Colour;
+
 // A vertex as GTP writes it: a column letter A-T without I, then a row 1-19; or pass/resign.
 bool IsGtpMove(std::string move) {
   for (char& c : move) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -32,13 +34,13 @@ TEST(GnuGo, PlaysThroughTheClientAndStopsWithoutALeftover) {
   EXPECT_FALSE(client->KnowCommand("kgs-time_settings"));
   EXPECT_TRUE(client->KnowCommand("time_settings"));
   EXPECT_TRUE(client->TimeSetting(600, 30, 1).ok());
-  EXPECT_TRUE(client->Move("B", "D4").ok());
+  EXPECT_TRUE(client->Move(kBlack, "D4").ok());
 
-  auto occupied = client->Move("W", "D4");
+  auto occupied = client->Move(kWhite, "D4");
   ASSERT_FALSE(occupied.ok());
   EXPECT_EQ(occupied.error().text, "ERROR: GTP Command failed:illegal move");
 
-  auto move = client->GenMove("W");
+  auto move = client->GenMove(kWhite);
   ASSERT_TRUE(move.ok()) << move.error().text;
   EXPECT_TRUE(IsGtpMove(*move)) << *move;
   EXPECT_NE(*move, "D4");
@@ -47,7 +49,7 @@ TEST(GnuGo, PlaysThroughTheClientAndStopsWithoutALeftover) {
   EXPECT_FALSE(client->Conn().IsRunning());
   EXPECT_EQ(client->Conn().ExitStatus()->exit_code, 0);
   EXPECT_TRUE(testing::ProcessIsGone(pid));
-  EXPECT_EQ(client->GenMove("W").error().text, "len =0");
+  EXPECT_EQ(client->GenMove(kWhite).error().text, "len =0");
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 namespace orvex::gtp {
 namespace {
 
+using enum sgf::Colour;
 using std::chrono::milliseconds;
 using testing::EngineTest;
 
@@ -29,8 +30,8 @@ class TimeLeftTest : public EngineTest {
 TEST_F(TimeLeftTest, IsSentToAnEngineThatKnowsItWhichIsAskedOnce) {
   auto client = StartClient("answer known_command = true\\n\\n\n");
   ASSERT_TRUE(client);
-  auto in_main_time = SendTimeLeft(*client, "W", 125, 0, kAnswerLimit);
-  auto in_byo_yomi = SendTimeLeft(*client, "B", 30, 2, kAnswerLimit);
+  auto in_main_time = SendTimeLeft(*client, kWhite, 125, 0, kAnswerLimit);
+  auto in_byo_yomi = SendTimeLeft(*client, kBlack, 30, 2, kAnswerLimit);
   ASSERT_TRUE(in_main_time.ok()) << in_main_time.error().text;
   ASSERT_TRUE(in_byo_yomi.ok()) << in_byo_yomi.error().text;
   EXPECT_TRUE(*in_main_time);
@@ -47,7 +48,7 @@ TEST_F(TimeLeftTest, IsLeftOutForAnEngineThatDoesNotKnowItWhichIsAskedOnce) {
     auto client = StartClient(std::string("answer known_command ") + answer + "\n");
     ASSERT_TRUE(client);
     for (int i = 0; i < 2; ++i) {
-      auto sent = SendTimeLeft(*client, "B", 60, 0, kAnswerLimit);
+      auto sent = SendTimeLeft(*client, kBlack, 60, 0, kAnswerLimit);
       ASSERT_TRUE(sent.ok()) << sent.error().text;
       EXPECT_FALSE(*sent);
     }
@@ -59,10 +60,10 @@ TEST_F(TimeLeftTest, IsLeftOutForAnEngineThatDoesNotKnowItWhichIsAskedOnce) {
 TEST_F(TimeLeftTest, EachEngineIsAskedForItself) {
   auto knows = StartClient("answer known_command = true\\n\\n\n");
   ASSERT_TRUE(knows);
-  ASSERT_TRUE(SendTimeLeft(*knows, "B", 10, 0, kAnswerLimit).ok());
+  ASSERT_TRUE(SendTimeLeft(*knows, kBlack, 10, 0, kAnswerLimit).ok());
   auto restarted = StartClient("answer known_command = false\\n\\n\n");
   ASSERT_TRUE(restarted);
-  auto sent = SendTimeLeft(*restarted, "B", 10, 0, kAnswerLimit);
+  auto sent = SendTimeLeft(*restarted, kBlack, 10, 0, kAnswerLimit);
   ASSERT_TRUE(sent.ok());
   EXPECT_FALSE(*sent);
   EXPECT_EQ(Recorded(),
@@ -74,7 +75,7 @@ TEST_F(TimeLeftTest, ARefusedTimeLeftIsTheError) {
   auto client =
       StartClient("answer known_command = true\\n\\n\nanswer time_left ? bad time\\n\\n\n");
   ASSERT_TRUE(client);
-  auto sent = SendTimeLeft(*client, "W", -1, 0, kAnswerLimit);
+  auto sent = SendTimeLeft(*client, kWhite, -1, 0, kAnswerLimit);
   ASSERT_FALSE(sent.ok());
   EXPECT_EQ(sent.error().text, "ERROR: GTP Command failed:bad time");
 }
@@ -84,13 +85,13 @@ TEST(TimeLeftGnuGo, GnuGoKnowsTimeLeftAndTakesIt) {
   ASSERT_TRUE(conn.ok()) << conn.error().text;
   auto client = NewGtpClient(*conn);
   ASSERT_TRUE(client->TimeSetting(600, 30, 1).ok());
-  for (auto [color, seconds, periods] : {std::tuple{"B", 540, 0}, std::tuple{"W", 25, 1}}) {
-    SCOPED_TRACE(color);
+  for (auto [color, seconds, periods] : {std::tuple{kBlack, 540, 0}, std::tuple{kWhite, 25, 1}}) {
+    SCOPED_TRACE(sgf::EngineWord(color));
     auto sent = SendTimeLeft(*client, color, seconds, periods, kAnswerLimit);
     ASSERT_TRUE(sent.ok()) << sent.error().text;
     EXPECT_TRUE(*sent);
   }
-  auto move = client->GenMove("B");
+  auto move = client->GenMove(kBlack);
   ASSERT_TRUE(move.ok()) << move.error().text;
 }
 

@@ -38,7 +38,7 @@ TEST(GameTable, MatchesTheGoldenTextWithChineseNames) {
       "White AlphaGo                                                                              \t580(s)  \t2(times)        \tN             \n"
       "============================================END=========================================== \n";
   // clang-format on
-  EXPECT_EQ(GameInfoTable(info), golden);
+  EXPECT_EQ(GameInfoTable(ReadGameInfoText(info)), golden);
 }
 
 TEST(GameTable, StatusWordsAndMissingValues) {
@@ -51,11 +51,11 @@ TEST(GameTable, StatusWordsAndMissingValues) {
         StatusCase{3.0, "End"}, StatusCase{nullptr, "Ready"}}) {
     utils::InfoMap info;
     if (!row.status.is_null()) info.Set("status", row.status);
-    const std::string table = GameInfoTable(info);
+    const std::string table = GameInfoTable(ReadGameInfoText(info));
     EXPECT_NE(table.find(std::string("\t") + row.word + " "), std::string::npos) << row.word;
   }
   utils::InfoMap empty;
-  const std::string table = GameInfoTable(empty);
+  const std::string table = GameInfoTable(ReadGameInfoText(empty));
   const std::string black_row = "Black" + std::string(86, ' ') + "\t(s)     \t(times)" +
                                 std::string(9, ' ') + "\tN" + std::string(13, ' ') + "\n";
   EXPECT_NE(table.find(black_row), std::string::npos);

@@ -33,7 +33,7 @@ LiveGame GameAfter(size_t moves) {
   kifu.Last();
   LiveGame game;
   game.room = "41";
-  game.own_colour = sgf::W;
+  game.own_colour = sgf::Colour::kWhite;
   game.black_name = "kim";
   game.white_name = "orvex-bot";
   game.board_size = 5;
@@ -43,7 +43,7 @@ LiveGame GameAfter(size_t moves) {
     game.moves.push_back(kSequence[i]);
   }
   game.position = BoardRows(kifu.CurPos);
-  game.to_move = kifu.CurColor;
+  game.to_move = *sgf::ColourOfRecord(kifu.CurColor);
   return game;
 }
 

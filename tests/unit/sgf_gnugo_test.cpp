@@ -8,6 +8,7 @@
 #include <random>
 
 #include "gtp/connection.h"
+#include "gtp/sgf/colour.h"
 #include "gtp/sgf/sgf_reader.h"
 
 namespace orvex::sgf {
@@ -18,7 +19,10 @@ std::string Vertex(const Stone& point, int32_t size) {
   return IntToAIChar(point.X) + std::to_string(size - point.Y);
 }
 
-std::string ColourWord(int32_t colour) { return colour == B ? "black" : "white"; }
+// The engine word of a record colour; the games here hold black and white moves only.
+std::string EngineWordOf(int32_t colour) {
+  return std::string(EngineWord(*ColourOfRecord(colour)));
+}
 
 // A point whose every neighbour holds the mover's colour: filling it is never tried, so random
 // games come to an end.
@@ -58,7 +62,7 @@ class GnuGoOracle {
 
   void CheckBoardsAgree(const Kifu& kifu) {
     for (int32_t colour : {B, W}) {
-      auto listed = engine_.Exec("list_stones " + ColourWord(colour));
+      auto listed = engine_.Exec("list_stones " + EngineWordOf(colour));
       ASSERT_TRUE(listed.ok());
       auto points = ParseMove(*listed, kifu.Size);
       ASSERT_TRUE(points.ok()) << *listed;
@@ -76,7 +80,7 @@ class GnuGoOracle {
   void CheckRefusal(const Kifu& kifu, const Stone& move, Tally& tally) {
     bool ko_retake = !kifu.CurPos.CheckKO(move.X, move.Y, move.C, 1);
     (ko_retake ? tally.ko_refusals : tally.suicide_refusals)++;
-    auto legal = engine_.Exec("is_legal " + ColourWord(move.C) + " " + Vertex(move, kifu.Size));
+    auto legal = engine_.Exec("is_legal " + EngineWordOf(move.C) + " " + Vertex(move, kifu.Size));
     ASSERT_TRUE(legal.ok());
     EXPECT_EQ(*legal, "0") << "GNU Go allows " << Vertex(move, kifu.Size);
   }
@@ -112,7 +116,7 @@ class GnuGoOracle {
         ASSERT_TRUE(kifu.Play(chosen));
       }
       passes = chosen.X < 0 ? passes + 1 : 0;
-      auto played = engine_.Exec("play " + ColourWord(colour) + " " + Vertex(chosen, size));
+      auto played = engine_.Exec("play " + EngineWordOf(colour) + " " + Vertex(chosen, size));
       ASSERT_TRUE(played.ok()) << "GNU Go refuses " << Vertex(chosen, size) << ": "
                                << played.error().text;
       CheckBoardsAgree(kifu);

@@ -4,6 +4,8 @@
 #include <memory>
 #include <utility>
 
+#include "gtp/sgf/colour.h"
+
 namespace orvex::sgf {
 
 namespace {
@@ -38,9 +40,12 @@ Node* Node::GetChild(int64_t i) const {
 }
 
 std::string Node::GetSgfMove() const {
-  if (C == B) return ";B" + CoorToStr(X, Y);
-  if (C == W) return ";W" + CoorToStr(X, Y);
-  return "";
+  const std::optional<Colour> colour = ColourOfRecord(C);
+  if (!colour) return "";
+  std::string move = ";";
+  move += SgfLetter(*colour);
+  move += CoorToStr(X, Y);
+  return move;
 }
 
 void Node::AddInfo(const std::string& k, const std::string& v) { Info[k].push_back(v); }
@@ -57,9 +62,8 @@ void Node::AddComment(const std::string& v) {
 void Node::AddTR() { AddInfo("TR", PointToStr(X, Y)); }
 
 std::string Node::GetColor() const {
-  if (C == B) return "B";
-  if (C == W) return "W";
-  return "";
+  const std::optional<Colour> colour = ColourOfRecord(C);
+  return colour ? std::string(SgfLetter(*colour)) : "";
 }
 
 NodePool::NodePool(size_t first_block) { AddBlock(std::max(first_block, size_t{1})); }

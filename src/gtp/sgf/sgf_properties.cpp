@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "gtp/sgf/colour.h"
 #include "gtp/sgf/decimal.h"
 #include "utils/number_text.h"
 
@@ -32,17 +33,23 @@ bool ReadPoint(std::string_view value, int32_t size, Stone& point) {
 
 // The readers of the move and setup properties: each value adds a setup stone or sets the move;
 // false when the value names no point.
-bool abaw(const Kifu& kifu, Node& node, std::string_view value, std::string_view ident) {
-  Stone stone{0, 0, ident == "AB" ? B : W};
+bool abaw(const Kifu& kifu, Node& node, std::string_view value, Colour colour) {
+  Stone stone{0, 0, RecordValue(colour)};
   if (!ReadPoint(value, kifu.Size, stone)) return false;
   node.AddSetup(stone);
   return true;
 }
 
-bool bw(const Kifu& kifu, Node& node, std::string_view value, std::string_view ident) {
+bool bw(const Kifu& kifu, Node& node, std::string_view value, Colour colour) {
   if (!ReadPoint(value, kifu.Size, node)) return false;
-  node.C = ident == "B" ? B : W;
+  node.C = RecordValue(colour);
   return true;
+}
+
+// The colour of a setup property: "AB" black, "AW" white; none for any other identifier.
+std::optional<Colour> SetupColour(std::string_view ident) {
+  if (ident.size() != 2 || ident.front() != 'A') return std::nullopt;
+  return ColourOfSgfLetter(ident.substr(1));
 }
 
 // The largest board SGF can name (points are letters a-z and A-Z).
@@ -75,10 +82,10 @@ float ReadKomi(std::string_view value) {
 
 void ReadPropertyValue(Kifu& kifu, Node& node, std::string_view ident, std::string_view value,
                        bool first) {
-  if (ident == "B" || ident == "W") {
-    if (bw(kifu, node, value, ident)) ++kifu.NodeCount;
-  } else if (ident == "AB" || ident == "AW") {
-    if (abaw(kifu, node, value, ident)) ++kifu.NodeCount;
+  if (const std::optional<Colour> move_colour = ColourOfSgfLetter(ident)) {
+    if (bw(kifu, node, value, *move_colour)) ++kifu.NodeCount;
+  } else if (const std::optional<Colour> setup_colour = SetupColour(ident)) {
+    if (abaw(kifu, node, value, *setup_colour)) ++kifu.NodeCount;
   } else if (first && ident == "SZ") {
     kifu.Size = ReadSize(value);
   } else if (first && ident == "KM") {
