@@ -1,7 +1,8 @@
 'use strict';
 // An engine that loads for 20 s before it reads its first command, as a neural-network engine
-// loading its model does: orvex waits for it before it goes to the lobby, starts it once, and
-// plays the whole game on a running clock with nothing taken for hung.
+// loading its model does: orvex waits for it before it goes to the lobby, keeps the service
+// manager's start timeout from running out meanwhile, starts it once, and plays the whole game on
+// a running clock with nothing taken for hung.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -23,10 +24,15 @@ test('an engine that loads for 20 s is waited for and plays a whole game', async
   await h.runScenario(t, 'slow_engine', async (run) => {
     await run.startSimulator(
         ACCOUNTS, ['--clocks', '--main-time', '60', '--byo-yomi', '15', '--byo-yomi-periods', '3']);
+    const listener = run.start('notify-listener', process.env.NOTIFY_LISTENER, [], run.dir);
+    const socketPath = await run.until(
+        () => listener.stdout().includes('\n') && listener.stdout().split('\n')[0],
+        'the notification socket', 10);
     const startLog = path.join(run.dir, 'mu-engine-starts');
     const started = Date.now();
     const mu = run.startOrvex({
       account: 'mu', password: ACCOUNTS.mu, gtp: slowEngine(run.dir, startLog),
+      env: {NOTIFY_SOCKET: socketPath},
     });
     run.startOrvex({account: 'nu', password: ACCOUNTS.nu});
 
@@ -42,6 +48,13 @@ test('an engine that loads for 20 s is waited for and plays a whole game', async
     const firstHeard = (await h.admin.events('mu')).find((e) => e.direction === 'received');
     assert.ok(Date.parse(firstHeard.time) - started >= LOAD_S * 1000,
               'mu spoke to the server before its engine was ready');
+
+    // Each report of the load gives the manager 30 s more; readiness follows the load.
+    const states = listener.stdout().split('\n').slice(1).filter((line) => line !== '');
+    assert.deepEqual(states.slice(-1), ['READY=1']);
+    assert.ok(states.slice(0, -1).length >= 1 &&
+              states.slice(0, -1).every((m) => m === 'EXTEND_TIMEOUT_USEC=30000000'),
+              `the manager heard ${JSON.stringify(states)}`);
 
     assert.equal(fs.readFileSync(startLog, 'utf8').trim().split('\n').length, 1,
                  'the engine was started more than once');

@@ -50,7 +50,9 @@ TEST_F(EngineStartTest, AnEngineThatLoadsIsReadyOnceItAnswersAndIsReportedMeanwh
   ASSERT_FALSE(reports.empty());
   for (size_t i = 0; i < reports.size(); ++i) {
     EXPECT_EQ(reports[i].first, client->Conn().Pid());
-    if (i > 0) EXPECT_GT(reports[i].second, reports[i - 1].second);
+    if (i > 0) {
+      EXPECT_GT(reports[i].second, reports[i - 1].second);
+    }
   }
   EXPECT_LE(reports.back().second, *client->LoadTime());
   // Once ready, later commands get the command time-out, not the start deadline.
