@@ -42,14 +42,10 @@ class LoadingReports {
   std::jthread reporter_;  // last member: stopped and joined before the rest goes
 };
 
-utils::Error NotReady(const GTPConnection& engine, milliseconds deadline) {
-  if (engine.LastOverrun()) {
-    return utils::Error{
-        fmt::format("the engine (pid {}) did not answer its first command within {:g}s",
-                    engine.Pid(), static_cast<double>(deadline.count()) / 1000)};
-  }
+utils::Error NotReadyInTime(const GTPConnection& engine, milliseconds deadline) {
   return utils::Error{
-      fmt::format("the engine (pid {}) ended before it answered its first command", engine.Pid())};
+      fmt::format("the engine (pid {}) did not answer its first command within {:g}s", engine.Pid(),
+                  static_cast<double>(deadline.count()) / 1000)};
 }
 
 }  // namespace
@@ -68,9 +64,9 @@ utils::Result<std::shared_ptr<GTPClient>> StartEngine(std::string_view command_l
     LoadingReports reports(settings.report_every, std::move(report));
     client = std::make_shared<GTPClient>(*connection, settings.command_timeout, settings.deadline);
   }
-  if (!client->LoadTime()) {
+  if (!client->LoadTime() && client->Conn().LastOverrun()) {
     client->Conn().Stop();
-    return NotReady(client->Conn(), settings.deadline);
+    return NotReadyInTime(client->Conn(), settings.deadline);
   }
   return client;
 }

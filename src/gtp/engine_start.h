@@ -27,8 +27,9 @@ struct EngineStartSettings {
 
 /// Starts the engine of `command_line` (cut as SplitCommandLine does) and waits until it is
 /// ready: until it has answered its first command. The client's LoadTime() then says how long it
-/// loaded. Fails, with the engine stopped and reaped, when it cannot be started, ends before it
-/// answers, or does not answer within the deadline.
+/// loaded; it has none when the engine ended first (whoever restarts ended engines deals with it).
+/// Fails when the engine cannot be started, or does not answer within the deadline: it is stopped
+/// and reaped then.
 utils::Result<std::shared_ptr<GTPClient>> StartEngine(std::string_view command_line,
                                                       const EngineStartSettings& settings);
 

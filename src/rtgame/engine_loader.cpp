@@ -24,6 +24,11 @@ utils::Result<std::shared_ptr<gtp::GTPClient>> LoadEngine(const std::string& com
   };
   auto engine = gtp::StartEngine(command_line, settings);
   if (!engine) return engine.error();
+  if (!(*engine)->LoadTime()) {
+    utils::Logf("the engine (pid {}) ended before it answered its first command\n",
+                (*engine)->Conn().Pid());
+    return engine;
+  }
   utils::Logf("the engine (pid {}) is ready: it loaded in {}\n", (*engine)->Conn().Pid(),
               FormatDuration(*(*engine)->LoadTime()));
   return engine;

@@ -135,6 +135,7 @@ utils::Status EngineSeat::LoadGTP() {
   if (!loaded) return loaded.error();
   std::shared_ptr<gtp::GTPClient> client = std::move(loaded).value();
   const int64_t pid = client->Conn().Pid();
+  const bool ready = client->LoadTime().has_value();
   std::shared_ptr<gtp::GTPClient> replaced;
   {
     std::lock_guard lock(engine_mutex_);
@@ -148,7 +149,7 @@ utils::Status EngineSeat::LoadGTP() {
   });
   // No engine is ever left running behind the play client's back.
   if (replaced) replaced->Conn().Stop();
-  utils::Log("loaded gtp success");
+  if (ready) utils::Log("loaded gtp success");
   return {};
 }
 

@@ -60,28 +60,23 @@ TEST_F(EngineStartTest, AnEngineThatLoadsIsReadyOnceItAnswersAndIsReportedMeanwh
   EXPECT_EQ(Recorded(), "protocol_version\nclear_board\n");
 }
 
-TEST_F(EngineStartTest, AnEngineThatIsNotReadyInTimeOrEndsFirstFailsAndIsStopped) {
-  struct NotReadyCase {
-    const char* name;
-    const char* script;
-    const char* error;
-  };
-  const NotReadyCase cases[] = {
-      {"it loads past the deadline", "delay protocol_version 60000\nserve\n",
-       "did not answer its first command within 0.3s"},
-      {"it ends while loading", "sleep 50\nexit 3\n", "ended before it answered its first command"},
-  };
-  for (const NotReadyCase& row : cases) {
-    SCOPED_TRACE(row.name);
-    auto started = StartEngine(FakeCommandLine(row.script),
-                               Reporting(milliseconds(300), std::chrono::seconds(10)));
-    ASSERT_FALSE(started.ok());
-    const std::string& error = started.error().text;
-    EXPECT_THAT(error, ::testing::HasSubstr(row.error));
-    const std::string prefix = "the engine (pid ";
-    ASSERT_THAT(error, ::testing::StartsWith(prefix));
-    EXPECT_TRUE(ProcessIsGone(static_cast<pid_t>(std::stoi(error.substr(prefix.size())))));
-  }
+TEST_F(EngineStartTest, AnEngineThatIsNotReadyInTimeFailsAndIsStopped) {
+  auto started = StartEngine(FakeCommandLine("delay protocol_version 60000\nserve\n"),
+                             Reporting(milliseconds(300), std::chrono::seconds(10)));
+  ASSERT_FALSE(started.ok());
+  const std::string& error = started.error().text;
+  EXPECT_THAT(error, ::testing::HasSubstr("did not answer its first command within 0.3s"));
+  const std::string prefix = "the engine (pid ";
+  ASSERT_THAT(error, ::testing::StartsWith(prefix));
+  EXPECT_TRUE(ProcessIsGone(static_cast<pid_t>(std::stoi(error.substr(prefix.size())))));
+}
+
+TEST_F(EngineStartTest, AnEngineThatEndsWhileLoadingIsHandedBackNotReady) {
+  auto started = StartEngine(FakeCommandLine("sleep 50\nexit 3\n"),
+                             Reporting(std::chrono::seconds(30), std::chrono::seconds(10)));
+  ASSERT_TRUE(started.ok()) << started.error().text;
+  EXPECT_FALSE((*started)->LoadTime());
+  EXPECT_TRUE(testing::Eventually([&] { return !(*started)->Conn().IsRunning(); }));
 }
 
 TEST_F(EngineStartTest, AnEngineThatCannotBeStartedFailsWithTheSystemsReason) {

@@ -157,18 +157,13 @@ TEST_F(ConnectionTest, DestroyingThePlayClientEndsAHandlerThatIsWaiting) {
   EXPECT_TRUE(recorder_.Latest()->Gone());
 }
 
-TEST_F(ConnectionTest, NewGameReportsAnEngineThatCannotStartOrEndsBeforeItIsReady) {
-  const std::string engines[] = {PathOf("no-such-engine"), FakeEngine("sleep 20\nexit 1\n")};
-  for (const std::string& engine : engines) {
-    SCOPED_TRACE(engine);
-    config_.GTPPath = engine;
-    SetConfig(config_);
-    auto game = NewGame(config_store_, session_, status_board_, games_, Options());
-    ASSERT_FALSE(game.ok());
-    EXPECT_THAT(recorder_.DialedUrls(), IsEmpty());
-  }
-  EXPECT_EQ(output_.CountLog("loading gtp"), 2u);
-  EXPECT_EQ(output_.CountLog("loaded gtp success"), 0u);
+TEST_F(ConnectionTest, NewGameReportsAnEngineThatCannotStart) {
+  config_.GTPPath = PathOf("no-such-engine");
+  SetConfig(config_);
+  auto game = NewGame(config_store_, session_, status_board_, games_, Options());
+  ASSERT_FALSE(game.ok());
+  EXPECT_THAT(recorder_.DialedUrls(), IsEmpty());
+  EXPECT_EQ(output_.CountLog("loading gtp"), 1u);
 }
 
 TEST_F(ConnectionTest, AnEngineThatLoadsIsReportedWhileItLoadsAndAnnouncedOnceReady) {
