@@ -1,3 +1,5 @@
+#include <atomic>
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -27,6 +29,11 @@ namespace orvex {
 namespace {
 
 constexpr char kWebOption[] = "web";
+
+// While the engine loads at start-up, each report of it gives the service manager this much more
+// time: several reports' worth, so that start-up never times out while the engine still loads.
+constexpr std::chrono::microseconds kStartTimeoutExtension =
+    std::chrono::seconds(3 * rtgame::kLoadingReportSeconds);
 
 // A failure to listen, then or later, ends the process.
 std::unique_ptr<controller::WebServer> StartWebServer(controller::SharedState state,
@@ -103,7 +110,13 @@ int SetupApp(bool with_web_centre) {
   utils::CheckError(service::BlockStopAndReloadSignals());
   const service::Notifier notifier;
   std::once_flag readiness;
-  auto ready = [&notifier, &readiness] { std::call_once(readiness, [&] { notifier.Ready(); }); };
+  std::atomic<bool> started{false};
+  auto ready = [&notifier, &readiness, &started] {
+    std::call_once(readiness, [&] {
+      started = true;
+      notifier.Ready();
+    });
+  };
   config::ConfigStore config;
   utils::CheckError(config.Reload());
   status::StatusBoard status_board;
@@ -114,6 +127,9 @@ int SetupApp(bool with_web_centre) {
   });
   rtgame::GameOptions options;
   options.in_lobby = ready;
+  options.engine_loading = [&notifier, &started](std::chrono::milliseconds) {
+    if (!started) notifier.ExtendTimeout(kStartTimeoutExtension);
+  };
   auto created = rtgame::NewGame(config, session, status_board, games, std::move(options));
   if (!created) utils::CheckError(created.error());
   std::unique_ptr<rtgame::Game> game = std::move(created).value();

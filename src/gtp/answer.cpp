@@ -78,7 +78,7 @@ std::optional<std::string> RefusalWords(const utils::Error& error) {
 }
 
 utils::Result<std::string> ClassifyAnswer(std::string_view gathered) {
-  if (gathered.empty() || IsOnlySpacesAndFeed(gathered)) return utils::Error{"len =0"};
+  if (gathered.empty() || IsOnlySpacesAndFeed(gathered)) return utils::Error{kEngineGone};
   std::string_view status = gathered.substr(0, gathered.find(' '));
   if (status == "=") return std::string(TrimSpace(AfterWords(gathered, 1)));
   if (status == "Leela:") return std::string(TrimSpace(AfterWords(gathered, 2)));

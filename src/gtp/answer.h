@@ -40,6 +40,9 @@ class AnswerGatherer {
   std::string gathered_;
 };
 
+/// The failure of an exchange that got no answer at all: the engine ended, or wrote nothing.
+inline constexpr char kEngineGone[] = "len =0";
+
 /// Reads a gathered answer: "= words" succeeds with the words, "Leela: word" ahead of the answer
 /// is skipped, "? words" fails with "ERROR: GTP Command failed:<words>", anything else fails with
 /// "ERROR: Unrecognized answer: <gathered>", and an empty answer fails with "len =0".

@@ -26,13 +26,24 @@ std::string PlainFloat(float value) {
 
 }  // namespace
 
-GTPClient::GTPClient(std::shared_ptr<GTPConnection> conn, GTPConnection::Timeout command_timeout)
+GTPClient::GTPClient(std::shared_ptr<GTPConnection> conn, GTPConnection::Timeout command_timeout,
+                     GTPConnection::Timeout first_answer_timeout)
     : conn_(std::move(conn)), command_timeout_(command_timeout) {
   stderr_reader_ = std::jthread([this](std::stop_token stop) {
     conn_->GetOtherInfo([this](const std::string& text) { StoreResult(text); }, stop);
   });
-  auto version = Exec("protocol_version");
+  const auto asked = std::chrono::steady_clock::now();
+  auto version = conn_->Exec("protocol_version", first_answer_timeout);
   protocol_version_ = version ? *version : "2";
+  if (Answered(version)) {
+    load_time_ = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - asked);
+  }
+}
+
+// A refusal is an answer too; an exchange that ran out of time or found the engine gone is none.
+bool GTPClient::Answered(const utils::Result<std::string>& reply) const {
+  return reply.ok() || (!conn_->LastOverrun() && reply.error().text != kEngineGone);
 }
 
 GTPClient::~GTPClient() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,10 +24,17 @@ namespace orvex::gtp {
 ///
 /// An exchange given no time of its own gets the client's `command_timeout` (none: it waits as
 /// long as the engine takes).
+///
+/// The first exchange, "protocol_version", is the engine's start: an engine that loads a model
+/// answers it only once it has loaded it, so it gets a time of its own, `first_answer_timeout`.
+/// An engine that answered it (even with a refusal) is ready; the time it took is its load time.
 class GTPClient {
  public:
   explicit GTPClient(std::shared_ptr<GTPConnection> conn,
-                     GTPConnection::Timeout command_timeout = std::nullopt);
+                     GTPConnection::Timeout command_timeout = std::nullopt)
+      : GTPClient(std::move(conn), command_timeout, command_timeout) {}
+  GTPClient(std::shared_ptr<GTPConnection> conn, GTPConnection::Timeout command_timeout,
+            GTPConnection::Timeout first_answer_timeout);
   ~GTPClient();
   GTPClient(const GTPClient&) = delete;
   GTPClient& operator=(const GTPClient&) = delete;
@@ -34,6 +42,9 @@ class GTPClient {
   GTPConnection& Conn() { return *conn_; }
   /// The engine's answer to "protocol_version", or "2" when that exchange failed.
   const std::string& ProtocolVersion() const { return protocol_version_; }
+  /// How long the engine took to answer its first command; none when it never answered it (it
+  /// ended, or ran out of the time it was given).
+  std::optional<std::chrono::milliseconds> LoadTime() const { return load_time_; }
   /// The latest standard-error text handed over by the connection's reader.
   std::string Result() const;
 
@@ -69,12 +80,14 @@ class GTPClient {
 
  private:
   void StoreResult(const std::string& text);
+  bool Answered(const utils::Result<std::string>& reply) const;
   utils::Result<std::string> Exec(std::string_view cmd,
                                   GTPConnection::Timeout timeout = std::nullopt);
 
   std::shared_ptr<GTPConnection> conn_;
   const GTPConnection::Timeout command_timeout_;
   std::string protocol_version_;
+  std::optional<std::chrono::milliseconds> load_time_;
   mutable std::mutex result_mutex_;
   std::string result_;
   std::mutex known_commands_mutex_;  // never held across an exchange

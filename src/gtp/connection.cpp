@@ -12,7 +12,7 @@ utils::Error TimedOut(std::string_view cmd) {
   return utils::Error{"ERROR: GTP Command timed out:" + std::string(cmd)};
 }
 
-utils::Error EngineGone() { return utils::Error{"len =0"}; }
+utils::Error EngineGone() { return utils::Error{kEngineGone}; }
 
 }  // namespace
 

@@ -9,6 +9,7 @@
 #include "gtp/time_left.h"
 #include "rtgame/board_size_engine.h"
 #include "rtgame/duration_text.h"
+#include "rtgame/engine_loader.h"
 #include "rtgame/vertex.h"
 #include "utils/log.h"
 
@@ -30,10 +31,6 @@ constexpr int64_t kSlowRestartSeconds = 60;
 
 // A move whose engine ran out of time is asked for this many times at most.
 constexpr int kTriesPerMove = 2;
-// Less time than this left on the clock once an engine ran out of time is too little to start a
-// new one, replay the game and think: the game is ended at once, while the message still arrives
-// in time.
-constexpr std::chrono::seconds kShortestRetry{5};
 // A hung engine is not reading its input: it gets this long after each stage of the stop.
 constexpr std::chrono::milliseconds kHungEngineGrace{500};
 
@@ -64,6 +61,16 @@ void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); 
 // The time gone since the move was decided, when the clock it carries was read.
 std::chrono::milliseconds SpentOn(Clock::time_point start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
+}
+
+DeadlineSettings Deadlines(const EngineOrder& order) {
+  return {.main_time = std::chrono::seconds(order.config.Game.MainTime),
+          .cap = std::chrono::seconds(order.config.MoveDeadlineCap)};
+}
+
+// A new engine from the same command line is taken to load as long as this one did.
+RetryCost RetryCostOf(const gtp::GTPClient& engine) {
+  return {.load_time = engine.LoadTime().value_or(std::chrono::milliseconds::zero())};
 }
 
 }  // namespace
@@ -117,8 +124,8 @@ class EngineSeat::AnswerOnce {
 };
 
 EngineSeat::EngineSeat(const config::ConfigStore& config, Pauses& pauses,
-                       status::StatusBoard& status)
-    : config_(config), pauses_(pauses), status_(status) {}
+                       status::StatusBoard& status, LoadingHook still_loading)
+    : config_(config), pauses_(pauses), status_(status), still_loading_(std::move(still_loading)) {}
 
 EngineSeat::~EngineSeat() { StopEngine(); }
 
@@ -130,12 +137,13 @@ utils::Status EngineSeat::LoadGTP() {
     return {};
   }
   utils::Log("loading gtp");
-  auto connection = gtp::NewConnectionByPath(command_line);
-  if (!connection) return connection.error();
-  const int64_t pid = (*connection)->Pid();
-  // Every exchange but "genmove", which gets the move's deadline, needs no thinking.
-  std::shared_ptr<gtp::GTPClient> client =
-      gtp::NewGtpClient(std::move(*connection), kShortCommandDeadline);
+  auto loaded =
+      LoadEngine(command_line, std::chrono::seconds(config.EngineStartDeadline),
+                 kShortCommandDeadline, pauses_.Second() * kLoadingReportSeconds, still_loading_);
+  if (!loaded) return loaded.error();
+  std::shared_ptr<gtp::GTPClient> client = std::move(loaded).value();
+  const int64_t pid = client->Conn().Pid();
+  const bool ready = client->LoadTime().has_value();
   std::shared_ptr<gtp::GTPClient> replaced;
   {
     std::lock_guard lock(engine_mutex_);
@@ -149,7 +157,7 @@ utils::Status EngineSeat::LoadGTP() {
   });
   // No engine is ever left running behind the play client's back.
   if (replaced) replaced->Conn().Stop();
-  utils::Log("loaded gtp success");
+  if (ready) utils::Log("loaded gtp success");
   return {};
 }
 
@@ -294,7 +302,7 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
       continue;
     }
     if (size_refusal_) return answer.EndOnEngineTimeout(order.config, *size_refusal_);
-    const std::chrono::milliseconds time_to_think = TimeToThink(order);
+    const std::chrono::milliseconds time_to_think = TimeToThink(order, *engine, overruns);
     if (time_to_think <= std::chrono::milliseconds::zero()) {
       answer.EndOnEngineTimeout(order.config, "no time is left to ask the engine for a move");
       return;
@@ -356,12 +364,15 @@ std::optional<sgf::Stone> EngineSeat::ChooseMove(std::string& answer,
   return move;
 }
 
-// How long the engine may think about the move now: the deadline from the clock as the server
-// reported it when the move was decided, less the time spent on the move since.
-std::chrono::milliseconds EngineSeat::TimeToThink(const EngineOrder& order) {
-  const DeadlineSettings settings{.main_time = std::chrono::seconds(order.config.Game.MainTime),
-                                  .cap = std::chrono::seconds(order.config.MoveDeadlineCap)};
-  return MoveDeadline(order.move->clock, settings, SpentOn(order.move->start));
+// How long the engine may think about the move now, against everything the clock had left when
+// the move was decided, less the time spent on the move since: a first try leaves room for a new
+// engine like this one to load and think, a try after an overrun is the last and may use it all.
+std::chrono::milliseconds EngineSeat::TimeToThink(const EngineOrder& order,
+                                                  const gtp::GTPClient& engine, int overruns) {
+  const MoveRequest& request = *order.move;
+  if (overruns > 0) return LastTryDeadline(request.clock, Deadlines(order), SpentOn(request.start));
+  return FirstTryDeadline(request.clock, Deadlines(order), SpentOn(request.start),
+                          RetryCostOf(engine));
 }
 
 // Tells an engine that manages its own time what the play client has left, when the server's
@@ -384,10 +395,10 @@ bool EngineSeat::ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& or
       "the engine (pid {}) did not answer \"{}\" within {}; it is stopped and started again\n",
       engine.Conn().Pid(), overrun.command, FormatDuration(overrun.after));
   const bool in_game = !order.move->game_left.stop_requested();
-  // A deadline the cap keeps short is no sign of a clock running out.
-  const std::chrono::milliseconds enough = std::min<std::chrono::milliseconds>(
-      kShortestRetry, std::chrono::seconds(order.config.MoveDeadlineCap));
-  const bool ask_again = overruns < kTriesPerMove && TimeToThink(order) >= enough;
+  const MoveRequest& request = *order.move;
+  const bool ask_again =
+      overruns < kTriesPerMove &&
+      RetryFits(request.clock, Deadlines(order), SpentOn(request.start), RetryCostOf(engine));
   if (in_game && !ask_again) {
     answer.EndOnEngineTimeout(order.config, overruns < kTriesPerMove
                                                 ? "too little time is left to ask a new engine"

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "gtp/client.h"
+#include "rtgame/engine_loader.h"
 #include "rtgame/engine_order.h"
+#include "rtgame/move_deadline.h"
 #include "rtgame/pauses.h"
 #include "rtgame/serial_worker.h"
 #include "status/status_board.h"
@@ -40,14 +42,17 @@ class EngineSeat {
 
   /// `config` names the engine. The engine's state and every move's thinking time go to
   /// `status`.
-  EngineSeat(const config::ConfigStore& config, Pauses& pauses, status::StatusBoard& status);
+  /// `still_loading` hears now and then how long a loading engine has loaded so far.
+  EngineSeat(const config::ConfigStore& config, Pauses& pauses, status::StatusBoard& status,
+             LoadingHook still_loading = {});
   ~EngineSeat();
   EngineSeat(const EngineSeat&) = delete;
   EngineSeat& operator=(const EngineSeat&) = delete;
 
   /// Starts the engine configured for the board size of the latest order (the "gtp" engine before
-  /// the first), stopping the one it replaces. An empty engine command line is
-  /// no error: it is logged and the engine stays as it was (games then go unanswered).
+  /// the first) and waits until it is ready (see LoadEngine), then stops the one it replaces. An
+  /// empty engine command line is no error: it is logged and the engine stays as it was (games then
+  /// go unanswered). An engine that is not ready in time replaces nothing.
   utils::Status LoadGTP();
   /// Stops the engine, so that a request waiting for it fails at once; for shutting down.
   void StopEngine();
@@ -76,7 +81,8 @@ class EngineSeat {
   bool RestartEngine(const MoveRequest& request);
   std::optional<std::string> AskEngine(gtp::GTPClient& engine, sgf::Colour colour,
                                        std::chrono::milliseconds deadline);
-  static std::chrono::milliseconds TimeToThink(const EngineOrder& order);
+  static std::chrono::milliseconds TimeToThink(const EngineOrder& order,
+                                               const gtp::GTPClient& engine, int overruns);
   void TellTimeLeft(gtp::GTPClient& engine, const MoveRequest& request);
   bool ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& order, int overruns,
                          AnswerOnce& answer);
@@ -85,6 +91,7 @@ class EngineSeat {
   const config::ConfigStore& config_;
   Pauses& pauses_;
   status::StatusBoard& status_;
+  const LoadingHook still_loading_;
 
   // Touched only by jobs of the worker.
   // The engine whose board holds held_; another engine is brought up to date by a replay.

@@ -25,16 +25,76 @@ std::optional<milliseconds> TimeOnTheClock(const ClockReading& clock) {
   return time;
 }
 
+// Every byo-yomi period the colour has left; one when the number left is not known.
+milliseconds AllPeriods(const ClockReading& clock) {
+  const milliseconds period = UsablePeriod(clock);
+  if (!clock.periods_left) return period;
+  return period * std::max<int64_t>(*clock.periods_left, 0);
+}
+
+milliseconds Margin(const DeadlineSettings& settings) {
+  return std::max(settings.network_margin, milliseconds(kNetworkMargin));
+}
+
+milliseconds Capped(milliseconds time, const DeadlineSettings& settings) {
+  return std::min(time, milliseconds(settings.cap));
+}
+
+// The least time a second try thinks: kShortestRetry, or the cap when that is shorter.
+milliseconds ShortestThinking(const DeadlineSettings& settings) {
+  return Capped(kShortestRetry, settings);
+}
+
+// What a second try is kept for thinking when the first try is planned: a period while the
+// clock has one, else the least thinking time.
+milliseconds KeptForThinking(const ClockReading& clock, const DeadlineSettings& settings) {
+  const milliseconds period = UsablePeriod(clock);
+  return period > milliseconds::zero() ? Capped(period, settings) : ShortestThinking(settings);
+}
+
 }  // namespace
+
+std::optional<milliseconds> TimeBudget(const ClockReading& clock, const DeadlineSettings& settings,
+                                       milliseconds spent) {
+  const milliseconds main_left =
+      std::max(clock.main_time_left.value_or(milliseconds::zero()), milliseconds::zero());
+  milliseconds time = main_left + AllPeriods(clock);
+  if (time <= milliseconds::zero()) time = settings.main_time;
+  if (time <= milliseconds::zero()) return std::nullopt;
+  return std::max(time - Margin(settings) - spent, milliseconds::zero());
+}
+
+milliseconds FirstTryDeadline(const ClockReading& clock, const DeadlineSettings& settings,
+                              milliseconds spent, const RetryCost& retry) {
+  const milliseconds deadline = MoveDeadline(clock, settings, spent);
+  const std::optional<milliseconds> budget = TimeBudget(clock, settings, spent);
+  if (!budget) return deadline;
+  const milliseconds kept = KeptForThinking(clock, settings);
+  const milliseconds shortened = *budget - retry.load_time - retry.replay - kept;
+  if (shortened < kept) return deadline;
+  return std::min(deadline, shortened);
+}
+
+milliseconds LastTryDeadline(const ClockReading& clock, const DeadlineSettings& settings,
+                             milliseconds spent) {
+  const std::optional<milliseconds> budget = TimeBudget(clock, settings, spent);
+  if (!budget) return MoveDeadline(clock, settings, spent);
+  return Capped(*budget, settings);
+}
+
+bool RetryFits(const ClockReading& clock, const DeadlineSettings& settings, milliseconds spent,
+               const RetryCost& retry) {
+  const std::optional<milliseconds> budget = TimeBudget(clock, settings, spent);
+  if (!budget) return true;
+  return *budget >= retry.load_time + retry.replay + ShortestThinking(settings);
+}
 
 milliseconds MoveDeadline(const ClockReading& clock, const DeadlineSettings& settings,
                           milliseconds spent) {
   std::optional<milliseconds> time = TimeOnTheClock(clock);
   if (!time && settings.main_time > std::chrono::seconds::zero()) time = settings.main_time;
   if (!time) return settings.cap;
-  const milliseconds margin = std::max(settings.network_margin, milliseconds(kNetworkMargin));
-  return std::min(std::max(*time - margin - spent, milliseconds::zero()),
-                  milliseconds(settings.cap));
+  return Capped(std::max(*time - Margin(settings) - spent, milliseconds::zero()), settings);
 }
 
 std::optional<StageLeft> TimeLeftInStage(const ClockReading& clock, milliseconds spent) {

@@ -45,6 +45,47 @@ struct DeadlineSettings {
 std::chrono::milliseconds MoveDeadline(const ClockReading& clock, const DeadlineSettings& settings,
                                        std::chrono::milliseconds spent = {});
 
+/// A move whose engine hung is asked for again of a new engine. The second try needs time for
+/// that engine to load (its own measured load time), for the game to be replayed into it, and
+/// then to think: the least thinking time is kShortestRetry, or the cap when that is shorter.
+inline constexpr std::chrono::seconds kShortestRetry{5};
+/// What replaying a whole game into a new engine is allowed to take.
+inline constexpr std::chrono::seconds kReplayAllowance{2};
+
+/// The time a new engine needs before it can think: its load time and the replay.
+struct RetryCost {
+  std::chrono::milliseconds load_time{0};
+  std::chrono::milliseconds replay = kReplayAllowance;
+};
+
+/// Everything the clock has left for the move, `spent` after it was read: the main time left and
+/// every byo-yomi period left (one, when the number left is not known), less the network margin
+/// and `spent`, never below zero. When the clock shows no time, the configured main time instead;
+/// none when that is not set either.
+std::optional<std::chrono::milliseconds> TimeBudget(const ClockReading& clock,
+                                                    const DeadlineSettings& settings,
+                                                    std::chrono::milliseconds spent);
+
+/// The deadline of a move's first try: MoveDeadline, cut short where needed so that a second try
+/// (`retry`, then a byo-yomi period's thinking, or kShortestRetry's without periods) still fits in
+/// the TimeBudget. When even the shortened first try would get less thinking time than that
+/// second one, no second try is planned for and MoveDeadline stands.
+std::chrono::milliseconds FirstTryDeadline(const ClockReading& clock,
+                                           const DeadlineSettings& settings,
+                                           std::chrono::milliseconds spent, const RetryCost& retry);
+
+/// The deadline of a move's last try: the whole TimeBudget, at most the cap; the cap alone when
+/// there is no budget.
+std::chrono::milliseconds LastTryDeadline(const ClockReading& clock,
+                                          const DeadlineSettings& settings,
+                                          std::chrono::milliseconds spent);
+
+/// Whether a second try still fits, `spent` after the clock was read: a new engine can load,
+/// replay the game and think for the least thinking time within the TimeBudget. Always true when
+/// there is no budget (the cap alone bounds each try then).
+bool RetryFits(const ClockReading& clock, const DeadlineSettings& settings,
+               std::chrono::milliseconds spent, const RetryCost& retry);
+
 /// What "time_left" tells the engine: the seconds left in the clock's current stage, and the
 /// byo-yomi periods left (0 while in main time).
 struct StageLeft {

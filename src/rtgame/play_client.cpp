@@ -8,7 +8,7 @@ Game::Game(config::ConfigStore& config, user::Session& session, status::StatusBo
       pauses_(options.second),
       link_(std::move(options.dial), Events(), pauses_, session, status),
       requests_(options.endpoints.comment, link_, room_, session),
-      seat_(config, pauses_, status),
+      seat_(config, pauses_, status, std::move(options.engine_loading)),
       lobby_(options.endpoints.rt_url, options.endpoints.my_list, config, session, link_, room_,
              pauses_, status, std::move(options.in_lobby),
              [this](std::string room) { sync_.RequestRoom(std::move(room)); }),

@@ -44,6 +44,8 @@ struct GameOptions {
   std::chrono::milliseconds second = std::chrono::seconds(1);
   /// Runs each time the play client, logged in, arrives in the lobby, on the task that saw it.
   std::function<void()> in_lobby;
+  /// Hears now and then how long the engine being started has loaded so far.
+  LoadingHook engine_loading;
 };
 
 /// The play client: plays the account's games on the real-time server with the configured GTP

@@ -24,6 +24,10 @@ uint64_t MonotonicMicroseconds() {
 
 void Notifier::Ready() const { Send("READY=1"); }
 
+void Notifier::ExtendTimeout(std::chrono::microseconds more) const {
+  Send("EXTEND_TIMEOUT_USEC=" + std::to_string(more.count()));
+}
+
 void Notifier::Stopping() const { Send("STOPPING=1"); }
 
 // Managers that follow reloads by the clock (Type=notify-reload) need the time it began.

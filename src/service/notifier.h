@@ -15,6 +15,10 @@ class Notifier {
   /// up when it does not log in by itself.
   void Ready() const;
 
+  /// Start-up (or a stop, or a reload) goes on: the manager is to wait at least `more` from now
+  /// before it gives up on it, whatever its configured timeout.
+  void ExtendTimeout(std::chrono::microseconds more) const;
+
   /// The program has begun to stop; it may still finish the game in progress.
   void Stopping() const;
 

@@ -101,15 +101,22 @@ TEST_F(ClientTest, KnowCommandIsTrueOnlyForTrueInAnyLetterCase) {
 }
 
 TEST_F(ClientTest, ProtocolVersionIsTheEnginesAnswerOrTwoWhenItFails) {
-  const std::vector<std::pair<std::string, std::string>> cases = {
-      {"read\nout = 1\\n\\n\nread\n", "1"},
-      {"read\nout ? unknown command\\n\\n\nread\n", "2"},
-      {"exit 0\n", "2"},
+  struct VersionCase {
+    const char* script;
+    const char* version;
+    // A refusal is an answer: the engine is ready, and its load time known.
+    bool answered;
   };
-  for (const auto& [script, version] : cases) {
-    auto client = StartClient(script);
+  const VersionCase cases[] = {
+      {"read\nout = 1\\n\\n\nread\n", "1", true},
+      {"read\nout ? unknown command\\n\\n\nread\n", "2", true},
+      {"exit 0\n", "2", false},
+  };
+  for (const VersionCase& row : cases) {
+    auto client = StartClient(row.script);
     ASSERT_TRUE(client);
-    EXPECT_EQ(client->ProtocolVersion(), version) << script;
+    EXPECT_EQ(client->ProtocolVersion(), row.version) << row.script;
+    EXPECT_EQ(client->LoadTime().has_value(), row.answered) << row.script;
   }
 }
 

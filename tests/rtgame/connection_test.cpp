@@ -1,8 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <bit>
 #include <fstream>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include "play_fixture.h"
@@ -162,6 +164,38 @@ TEST_F(ConnectionTest, NewGameReportsAnEngineThatCannotStart) {
   ASSERT_FALSE(game.ok());
   EXPECT_THAT(recorder_.DialedUrls(), IsEmpty());
   EXPECT_EQ(output_.CountLog("loading gtp"), 1u);
+}
+
+TEST_F(ConnectionTest, AnEngineThatLoadsIsReportedWhileItLoadsAndAnnouncedOnceReady) {
+  std::vector<std::chrono::milliseconds> heard;
+  std::mutex heard_mutex;
+  GameOptions options = Options();
+  options.engine_loading = [&](std::chrono::milliseconds spent) {
+    std::lock_guard lock(heard_mutex);
+    heard.push_back(spent);
+  };
+  // Reports come every 10 of the play client's short seconds; the engine loads for far longer.
+  config_.GTPPath = ServingEngine("delay protocol_version " + std::to_string(40 * second_.count()));
+  SetConfig(config_);
+  auto game = NewGame(config_store_, session_, status_board_, games_, std::move(options));
+  ASSERT_TRUE(game.ok()) << game.error().text;
+
+  const std::vector<std::string> lines = output_.LogLines();
+  auto line_with = [&lines](const std::string& text) {
+    return std::find_if(lines.begin(), lines.end(),
+                        [&text](const std::string& line) { return line.find(text) != line.npos; });
+  };
+  const auto loading = line_with("is still loading: ");
+  const auto ready = line_with("is ready: it loaded in ");
+  const auto success = line_with("loaded gtp success");
+  ASSERT_NE(loading, lines.end());
+  ASSERT_NE(ready, lines.end());
+  ASSERT_NE(success, lines.end());
+  EXPECT_LT(loading, ready);
+  EXPECT_LT(ready, success);
+  std::lock_guard lock(heard_mutex);
+  EXPECT_FALSE(heard.empty());
+  EXPECT_EQ(status_board_.Read().engine.restarts, 0);
 }
 
 TEST_F(ConnectionTest, NewGameReportsAFailedDial) {

@@ -50,6 +50,8 @@ TEST_F(NotifierTest, EachCallSendsItsStateToTheManager) {
       {"status on one line", [](const Notifier& n) { n.Status("in game\nmove 12"); },
        "STATUS=in game move 12"},
       {"watchdog", [](const Notifier& n) { n.WatchdogPing(); }, "WATCHDOG=1"},
+      {"more time to start", [](const Notifier& n) { n.ExtendTimeout(30s); },
+       "EXTEND_TIMEOUT_USEC=30000000"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

@@ -67,6 +67,7 @@ Config EveryFieldSet() {
   config.Welcome = "你好";
   config.MoveDeadlineCap = 60;
   config.OnEngineTimeout = EngineTimeoutAction::kCount;
+  config.EngineStartDeadline = 120;
   config.DrainLimit = 5;
   return config;
 }
@@ -85,7 +86,7 @@ const LoadCase kAcceptedFiles[] = {
      R"({"user":{"account":"me","password":"pw","auto":1},"gtp":"gnugo --mode gtp",)"
      R"("game":{"mode":2,"time_settings":5,"section":-1,"black_list":["12","x"],"main_time":600,)"
      R"("handicap":3,"byo_yomi_time":30},"welcome":"你好","move_deadline_cap":60,)"
-     R"("on_engine_timeout":"count","drain_limit":5})",
+     R"("on_engine_timeout":"count","engine_start_deadline":120,"drain_limit":5})",
      [](Config& c) { c = EveryFieldSet(); }},
     {"engine settings in any letter case",
      R"({"Move_Deadline_Cap":86400,"ON_ENGINE_TIMEOUT":"count"})",
@@ -95,6 +96,9 @@ const LoadCase kAcceptedFiles[] = {
      }},
     {"shortest move deadline cap", R"({"move_deadline_cap":1})",
      [](Config& c) { c.MoveDeadlineCap = 1; }},
+    {"engine start deadline of a day", R"({"Engine_Start_Deadline":86400})",
+     [](Config& c) { c.EngineStartDeadline = 86400; }},
+    {"engine start deadline at its default", R"({"engine_start_deadline":600})", [](Config&) {}},
     {"engine settings at their defaults",
      R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", [](Config&) {}},
     {"drain limit of no wait", R"({"drain_limit":0})", [](Config& c) { c.DrainLimit = 0; }},
@@ -227,6 +231,11 @@ const RejectCase kRejectedFiles[] = {
     {"move deadline cap over a day", R"({"move_deadline_cap":86401})", "move_deadline_cap"},
     {"move deadline cap with fraction", R"({"move_deadline_cap":1.5})", "move_deadline_cap"},
     {"move deadline cap as text", R"({"move_deadline_cap":"60"})", "move_deadline_cap"},
+    {"engine start deadline of zero", R"({"engine_start_deadline":0})", "engine_start_deadline"},
+    {"engine start deadline over a day", R"({"engine_start_deadline":86401})",
+     "engine_start_deadline"},
+    {"engine start deadline as text", R"({"engine_start_deadline":"600"})",
+     "engine_start_deadline"},
     {"unknown timeout action", R"({"on_engine_timeout":"draw"})", "on_engine_timeout"},
     {"timeout action in capitals", R"({"on_engine_timeout":"Resign"})", "on_engine_timeout"},
     {"empty timeout action", R"({"on_engine_timeout":""})", "on_engine_timeout"},
@@ -342,22 +351,32 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
   struct EncodeCase {
     int64_t cap;
     EngineTimeoutAction action;
+    int64_t start_deadline;
     const char* file_tail;    // what follows "welcome" in the file
     const char* always_tail;  // and with every optional key
   };
   const EncodeCase cases[] = {
-      {300, EngineTimeoutAction::kResign, "",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"","engines_by_board_size":{})"},
-      {45, EngineTimeoutAction::kResign, R"(,"move_deadline_cap":45)",
-       R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"","engines_by_board_size":{})"},
-      {300, EngineTimeoutAction::kCount, R"(,"on_engine_timeout":"count")",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"","engines_by_board_size":{})"},
-      {45, EngineTimeoutAction::kCount, R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
-       R"(,"move_deadline_cap":45,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"","engines_by_board_size":{})"},
+      {300, EngineTimeoutAction::kResign, 600, "",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":600,)"
+       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+       R"("engines_by_board_size":{})"},
+      {45, EngineTimeoutAction::kResign, 600, R"(,"move_deadline_cap":45)",
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","engine_start_deadline":600,)"
+       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+       R"("engines_by_board_size":{})"},
+      {300, EngineTimeoutAction::kCount, 600, R"(,"on_engine_timeout":"count")",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count","engine_start_deadline":600,)"
+       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+       R"("engines_by_board_size":{})"},
+      {300, EngineTimeoutAction::kResign, 90, R"(,"engine_start_deadline":90)",
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":90,)"
+       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+       R"("engines_by_board_size":{})"},
+      {45, EngineTimeoutAction::kCount, 600,
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
+       R"(,"move_deadline_cap":45,"on_engine_timeout":"count","engine_start_deadline":600,)"
+       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+       R"("engines_by_board_size":{})"},
   };
   const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
   for (const EncodeCase& row : cases) {
@@ -365,6 +384,7 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
     Config config;
     config.MoveDeadlineCap = row.cap;
     config.OnEngineTimeout = row.action;
+    config.EngineStartDeadline = row.start_deadline;
     EXPECT_EQ(EncodeConfig(config), default_body + row.file_tail + "}");
     EXPECT_EQ(EncodeConfig(config, OptionalKeys::kAlways), default_body + row.always_tail + "}");
   }
@@ -388,7 +408,7 @@ TEST_F(ConfigFileTest, SaveThenLoadGivesTheSameSettings) {
             R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["3","b\u003c"],)"
             R"("main_time":9223372036854775807,"handicap":-9223372036854775808,"byo_yomi_time":0},)"
             R"("welcome":"hello\nworld\t","move_deadline_cap":60,"on_engine_timeout":"count",)"
-            R"("drain_limit":5})");
+            R"("engine_start_deadline":120,"drain_limit":5})");
   ASSERT_TRUE(store_.Reload().ok());
   EXPECT_EQ(store_.Snapshot(), config);
 }

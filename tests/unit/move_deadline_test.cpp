@@ -92,6 +92,176 @@ TEST(MoveDeadline, FollowsTheClockThenThePeriodThenTheMainTimeLessTheMarginUpToT
   }
 }
 
+// The clock of the soak that found the old deadline wanting: 60 s of main time and three
+// byo-yomi periods of 15 s, read as the move was decided.
+const ClockReading kSoakClock{seconds(60), 3, seconds(15)};
+const DeadlineSettings kCap300{.cap = seconds(300)};
+const RetryCost kQuickEngine{.load_time = milliseconds(50)};
+const RetryCost kSlowEngine{.load_time = seconds(20)};
+
+TEST(TimeBudget, IsTheMainTimeAndEveryPeriodLeftLessTheMarginAndTheTimeSpent) {
+  struct BudgetCase {
+    const char* name;
+    ClockReading clock;
+    DeadlineSettings settings;
+    milliseconds spent;
+    std::optional<milliseconds> budget;
+  };
+  const BudgetCase cases[] = {
+      {"main time and three periods", kSoakClock, kCap300, seconds(0), seconds(103)},
+      {"the cap does not bound the budget",
+       {seconds(3600), 3, seconds(30)},
+       kCap300,
+       seconds(0),
+       seconds(3688)},
+      {"in byo-yomi", {seconds(0), 2, seconds(30)}, kCap300, seconds(5), seconds(53)},
+      {"periods left unknown: one",
+       {seconds(10), nullopt, seconds(30)},
+       kCap300,
+       seconds(0),
+       seconds(38)},
+      {"more spent than there was", kSoakClock, kCap300, seconds(200), seconds(0)},
+      {"no clock: the configured main time",
+       {},
+       {.main_time = seconds(60), .cap = seconds(300)},
+       seconds(10),
+       seconds(48)},
+      {"no clock and no main time: none", {}, kCap300, seconds(0), nullopt},
+  };
+  for (const BudgetCase& row : cases) {
+    EXPECT_EQ(TimeBudget(row.clock, row.settings, row.spent), row.budget) << row.name;
+  }
+}
+
+TEST(FirstTryDeadline, LeavesRoomForANewEngineToLoadAndThinkWhenThereIsRoomForBoth) {
+  struct FirstTryCase {
+    const char* name;
+    ClockReading clock;
+    RetryCost retry;
+    milliseconds deadline;
+    milliseconds spent{};
+  };
+  const FirstTryCase cases[] = {
+      // 103 s in all: a second try needs 0.05 s + 2 s + 15 s, so the usual 73 s fits.
+      {"a quick engine keeps main time and a period", kSoakClock, kQuickEngine, seconds(73)},
+      // 103 - 20 - 2 - 15.
+      {"a slow engine's load time is kept back", kSoakClock, kSlowEngine, seconds(66)},
+      {"time spent is taken off", kSoakClock, kQuickEngine, seconds(63), seconds(10)},
+      // 43 - 0.05 - 2 - 15: the second try runs in the last period.
+      {"main time and the last period",
+       {seconds(30), 1, seconds(15)},
+       kQuickEngine,
+       milliseconds(25'950)},
+      {"in byo-yomi, periods to spare: one period",
+       {seconds(0), 3, seconds(15)},
+       kQuickEngine,
+       seconds(13)},
+      // 43 - 20 - 2 - 15 = 6 s would be less than the second try's 15: no second try is planned.
+      {"too little room for a slow engine: one period",
+       {seconds(0), 3, seconds(15)},
+       kSlowEngine,
+       seconds(13)},
+      // No periods: the second try is kept kShortestRetry, 98 - 0.05 - 2 - 5.
+      {"main time only", {seconds(100), 0, seconds(0)}, kQuickEngine, milliseconds(90'950)},
+      {"main time only, too short for two tries",
+       {seconds(10), 0, seconds(0)},
+       kQuickEngine,
+       seconds(8)},
+      {"the cap bounds a long clock", {seconds(3600), 3, seconds(30)}, kSlowEngine, seconds(300)},
+      {"no clock: the cap", {}, kSlowEngine, seconds(300)},
+  };
+  for (const FirstTryCase& row : cases) {
+    EXPECT_EQ(FirstTryDeadline(row.clock, kCap300, row.spent, row.retry), row.deadline) << row.name;
+  }
+}
+
+TEST(LastTryDeadline, IsEverythingTheClockHasLeftUpToTheCap) {
+  struct LastTryCase {
+    const char* name;
+    ClockReading clock;
+    milliseconds spent;
+    milliseconds deadline;
+    DeadlineSettings settings = kCap300;
+  };
+  const LastTryCase cases[] = {
+      // The first try ran out at 73 s: two periods are left, where one period's deadline had none.
+      {"after a first try of 73 s", kSoakClock, seconds(74), seconds(29)},
+      {"the cap bounds it", {seconds(3600), 3, seconds(30)}, seconds(0), seconds(300)},
+      {"nothing left", kSoakClock, seconds(120), seconds(0)},
+      {"no clock: the configured main time",
+       {},
+       seconds(10),
+       seconds(48),
+       {.main_time = seconds(60), .cap = seconds(300)}},
+      {"no clock and no main time: the cap", {}, seconds(400), seconds(300)},
+  };
+  for (const LastTryCase& row : cases) {
+    EXPECT_EQ(LastTryDeadline(row.clock, row.settings, row.spent), row.deadline) << row.name;
+  }
+}
+
+TEST(RetryFits, WhenANewEngineCanLoadReplayAndThinkInWhatIsLeft) {
+  struct FitCase {
+    const char* name;
+    ClockReading clock;
+    RetryCost retry;
+    milliseconds spent;
+    bool fits;
+    DeadlineSettings settings = kCap300;
+  };
+  const FitCase cases[] = {
+      {"a quick engine with two periods left", kSoakClock, kQuickEngine, seconds(74), true},
+      {"a slow engine after its shortened first try", kSoakClock, kSlowEngine, seconds(67), true},
+      // 103 - 80 = 23 s is less than 20 + 2 + 5.
+      {"a slow engine with too little left", kSoakClock, kSlowEngine, seconds(80), false},
+      {"the clock has run out", {seconds(30), 1, seconds(15)}, kQuickEngine, seconds(43), false},
+      {"no clock: always", {}, kSlowEngine, seconds(1000), true},
+      // The least thinking time is the cap of 1 s: 10 - 2 - 1 = 7 s is room for 2 s + 1 s.
+      {"a short cap needs less",
+       {seconds(10), 0, seconds(0)},
+       kQuickEngine,
+       seconds(1),
+       true,
+       {.cap = seconds(1)}},
+      {"three seconds of main time leave none",
+       {seconds(3), 0, seconds(0)},
+       kQuickEngine,
+       seconds(1),
+       false,
+       {.cap = seconds(1)}},
+  };
+  for (const FitCase& row : cases) {
+    EXPECT_EQ(RetryFits(row.clock, row.settings, row.spent, row.retry), row.fits) << row.name;
+  }
+}
+
+// Whatever the clock and the engine, a first try that was cut short leaves a second try that
+// fits and thinks at least as long as it was kept.
+TEST(FirstTryDeadline, ASecondTryAfterAShortenedFirstOneAlwaysFits) {
+  const ClockReading clocks[] = {kSoakClock,
+                                 {seconds(30), 1, seconds(15)},
+                                 {seconds(0), 5, seconds(30)},
+                                 {seconds(100), 0, seconds(0)},
+                                 {seconds(600), 3, seconds(30)}};
+  const milliseconds loads[] = {milliseconds(0), milliseconds(50), seconds(1), seconds(20),
+                                seconds(45)};
+  for (const ClockReading& clock : clocks) {
+    for (const milliseconds load : loads) {
+      const RetryCost retry{.load_time = load};
+      const milliseconds first = FirstTryDeadline(clock, kCap300, {}, retry);
+      if (first == MoveDeadline(clock, kCap300)) continue;  // not cut short
+      SCOPED_TRACE(::testing::Message() << "main " << clock.main_time_left->count() << " ms, load "
+                                        << load.count() << " ms");
+      EXPECT_TRUE(RetryFits(clock, kCap300, first, retry));
+      const milliseconds second = LastTryDeadline(clock, kCap300, first + load + retry.replay);
+      const milliseconds kept = *clock.period_length > milliseconds::zero()
+                                    ? *clock.period_length
+                                    : milliseconds(kShortestRetry);
+      EXPECT_GE(second, kept);
+    }
+  }
+}
+
 TEST(TimeLeftInStage, MainTimeWhileSomeIsLeftThenOnePeriodWithThePeriodsLeft) {
   struct StageCase {
     const char* name;

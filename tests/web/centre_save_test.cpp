@@ -19,8 +19,9 @@ constexpr char kStoredLoad[] =
     R"({"user":{"account":"kim","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
     R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["77","301"],)"
     R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
-    R"("move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-    R"("watch_address":"","password_file":"","engines_by_board_size":{}})";
+    R"("move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":600,)"
+    R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+    R"("engines_by_board_size":{}})";
 
 class SaveTest : public CentreTest {
  protected:
@@ -71,8 +72,9 @@ TEST_F(SaveTest, LoadAfterASaveAnswersTheSavedValues) {
       R"({"user":{"account":"lee","password":"","auto":1},"gtp":"/usr/games/gnugo --mode gtp",)"
       R"("game":{"mode":1,"time_settings":5,"section":-1,"black_list":[],)"
       R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
-      R"("move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-      R"("watch_address":"","password_file":"","engines_by_board_size":{}})");
+      R"("move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":600,)"
+      R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+      R"("engines_by_board_size":{}})");
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"new-secret")"));
 }
 
@@ -88,18 +90,22 @@ TEST_F(SaveTest, EngineSettingsAreSavedAndLoadedBackWrittenToTheFileOnlyWhenNotD
   const EngineCase cases[] = {
       {"application/json", R"({"move_deadline_cap":90,"on_engine_timeout":"count"})",
        R"(,"move_deadline_cap":90,"on_engine_timeout":"count"})",
-       R"(,"move_deadline_cap":90,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"","engines_by_board_size":{}})"},
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"count","engine_start_deadline":600,)"
+       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+       R"("engines_by_board_size":{}})"},
       {"application/x-www-form-urlencoded", "OnEngineTimeout=resign", R"(,"move_deadline_cap":90})",
-       R"(,"move_deadline_cap":90,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"","engines_by_board_size":{}})"},
+       R"(,"move_deadline_cap":90,"on_engine_timeout":"resign","engine_start_deadline":600,)"
+       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+       R"("engines_by_board_size":{}})"},
       {"application/x-www-form-urlencoded", "MoveDeadlineCap=%2B300&OnEngineTimeout=count",
        R"(,"on_engine_timeout":"count"})",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"","engines_by_board_size":{}})"},
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"count","engine_start_deadline":600,)"
+       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+       R"("engines_by_board_size":{}})"},
       {"application/json", R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", "}",
-       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"","engines_by_board_size":{}})"},
+       R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":600,)"
+       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
+       R"("engines_by_board_size":{}})"},
   };
   for (const EngineCase& row : cases) {
     SCOPED_TRACE(row.body);

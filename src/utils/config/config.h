@@ -52,7 +52,12 @@ std::string EngineTimeoutActionChoices();
 /// The longest move deadline, in seconds, of a file that sets none.
 inline constexpr int64_t kDefaultMoveDeadlineCap = 300;
 
+/// How long an engine may load before it answers its first command, in seconds, when the file
+/// does not say: long enough for a neural-network engine that tunes itself on its first start.
+inline constexpr int64_t kDefaultEngineStartDeadline = 600;
+
 /// Whether a move deadline cap in seconds is one the play client can use: one second to a day.
+/// The engine start deadline takes the same range.
 bool IsUsableMoveDeadlineCap(int64_t seconds);
 
 /// The usable caps, for error messages: "from 1 to 86400 seconds".
@@ -90,6 +95,9 @@ struct Config {
   /// What happens when the engine ran out of time ("on_engine_timeout"); written only when it is
   /// not the default.
   EngineTimeoutAction OnEngineTimeout = EngineTimeoutAction::kResign;
+  /// How long the engine may load before it answers its first command, in seconds
+  /// ("engine_start_deadline"); written only when it is not the default.
+  int64_t EngineStartDeadline = kDefaultEngineStartDeadline;
 
   /// Where finished games are saved, relative to the working directory (that of ./config.json).
   std::string GamesDir = kDefaultGamesDir;

@@ -144,7 +144,8 @@ Decoder TextList(std::optional<std::vector<std::string>>& target) {
   };
 }
 
-Decoder MoveDeadlineCap(int64_t& target) {
+// A deadline in whole seconds, within the range the move deadline cap takes.
+Decoder DeadlineSeconds(int64_t& target) {
   return [&target](const OrderedJson& value, const std::string& where) -> Status {
     int64_t seconds = target;
     if (Status decoded = Integer(seconds)(value, where); !decoded.ok()) return decoded;
@@ -237,8 +238,9 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"gtp", Text(config.GTPPath)},
       {"game", GameRecord(config.Game, null_record)},
       {"welcome", Text(config.Welcome)},
-      {"move_deadline_cap", MoveDeadlineCap(config.MoveDeadlineCap)},
+      {"move_deadline_cap", DeadlineSeconds(config.MoveDeadlineCap)},
       {"on_engine_timeout", TimeoutAction(config.OnEngineTimeout)},
+      {"engine_start_deadline", DeadlineSeconds(config.EngineStartDeadline)},
       {"games_dir", Text(config.GamesDir)},
       {"drain_limit", Integer(config.DrainLimit)},
       {"watch_address", Address(config.WatchAddress)},

@@ -49,6 +49,9 @@ OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
   if (always || config.OnEngineTimeout != defaults.OnEngineTimeout) {
     record["on_engine_timeout"] = NameOf(config.OnEngineTimeout);
   }
+  if (always || config.EngineStartDeadline != defaults.EngineStartDeadline) {
+    record["engine_start_deadline"] = config.EngineStartDeadline;
+  }
   if (always || config.DrainLimit != defaults.DrainLimit) record["drain_limit"] = config.DrainLimit;
   if (always || config.GamesDir != defaults.GamesDir) record["games_dir"] = config.GamesDir;
   if (always || config.WatchAddress != defaults.WatchAddress) {

@@ -13,10 +13,10 @@ namespace orvex::config {
 /// object (or null, which keeps every default). Keys match fields exactly, otherwise ignoring
 /// letter case, in the order they are written; unknown keys are ignored. Values must have the
 /// field's type (integers without fraction or exponent, within 64 bits); a null keeps the field's
-/// default, except for the refusal list, which becomes absent. "move_deadline_cap" must be a
-/// usable cap, "on_engine_timeout" name an action, a non-empty "watch_address" be "host:port" and
-/// every key of "engines_by_board_size" a board size written without leading zeros.
-/// Any mismatch fails the whole text.
+/// default, except for the refusal list, which becomes absent. "move_deadline_cap" and
+/// "engine_start_deadline" must be usable deadlines, "on_engine_timeout" name an action, a
+/// non-empty "watch_address" be "host:port" and every key of "engines_by_board_size" a board size
+/// written without leading zeros. Any mismatch fails the whole text.
 utils::Result<Config> DecodeConfig(std::string_view text);
 
 /// What a null "user" or "game" means when decoding.
@@ -37,8 +37,8 @@ enum class OptionalKeys {
 };
 
 /// Every setting of `config` as the JSON object the file holds, keys in file order, the optional
-/// keys ("move_deadline_cap", "on_engine_timeout", "drain_limit", "games_dir", "watch_address",
-/// "password_file", "engines_by_board_size", last) as
+/// keys ("move_deadline_cap", "on_engine_timeout", "engine_start_deadline", "drain_limit",
+/// "games_dir", "watch_address", "password_file", "engines_by_board_size", last) as
 /// `optional_keys` says.
 utils::OrderedJson ConfigRecord(const Config& config,
                                 OptionalKeys optional_keys = OptionalKeys::kAlways);
