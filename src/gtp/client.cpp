@@ -83,6 +83,17 @@ utils::Result<std::string> GTPClient::GenMove(std::string_view color,
   return Exec(fmt::format("genmove {}", ColorWord(color)), timeout);
 }
 
+utils::Result<AnalyzedMove> GTPClient::GenMoveAnalyzed(std::string_view color,
+                                                       AnalysisDialect dialect,
+                                                       int64_t interval_centis,
+                                                       GTPConnection::Timeout timeout) {
+  const std::string command =
+      fmt::format("{} {} {}", AnalyzeCommandName(dialect), ColorWord(color), interval_centis);
+  auto answer = conn_->Exec(command, timeout ? timeout : command_timeout_, KeepSuccessfulAnswer);
+  if (!answer) return answer.error();
+  return ReadAnalyzedAnswer(*answer, dialect);
+}
+
 utils::Result<std::string> GTPClient::Komi(float komi) {
   return Exec(fmt::format("komi {}", PlainFloat(komi)));
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gtp/analysis.h"
 #include "gtp/sgf/point.h"
 #include "gtp/sgf/position.h"
 #include "rtgame/game_state.h"
@@ -109,6 +110,8 @@ struct EngineAnswer {
   Clock::time_point start;
   /// The order answered an opponent's move.
   bool answers_opponent = false;
+  /// What the engine thought of its move, when it was asked with analysis.
+  std::optional<gtp::Analysis> analysis;
 };
 
 }  // namespace orvex::rtgame

@@ -7,8 +7,10 @@
 #include <string>
 
 #include "gtp/client.h"
+#include "gtp/move_request.h"
 #include "rtgame/engine_order.h"
 #include "rtgame/pauses.h"
+#include "rtgame/resign_policy.h"
 #include "rtgame/serial_worker.h"
 #include "status/status_board.h"
 #include "utils/config/config_store.h"
@@ -67,11 +69,12 @@ class EngineSeat {
   void BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine, const EngineOrder& order);
   void ReplayInto(gtp::GTPClient& engine, const EngineOrder& order);
   void Think(const EngineOrder& order, AnswerOnce& answer);
+  bool ResignsByPolicy(const EngineOrder& order, const std::optional<gtp::Analysis>& analysis);
   std::optional<sgf::Stone> ChooseMove(std::string& answer, const EngineOrder& order) const;
   bool RecoverEngine(const MoveRequest& request);
   bool RestartEngine(const MoveRequest& request);
-  std::optional<std::string> AskEngine(gtp::GTPClient& engine, int32_t colour,
-                                       std::chrono::milliseconds deadline);
+  std::optional<gtp::MoveReply> AskEngine(gtp::GTPClient& engine, const EngineOrder& order,
+                                          std::chrono::milliseconds deadline);
   static std::chrono::milliseconds TimeToThink(const EngineOrder& order);
   void TellTimeLeft(gtp::GTPClient& engine, const MoveRequest& request);
   bool ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& order, int overruns,
@@ -89,6 +92,7 @@ class EngineSeat {
   // Engines in a row that ended soon after starting, and whether restarts are slowed down.
   int quick_deaths_ = 0;
   bool restarts_slowed_ = false;
+  ResignPolicy resign_policy_;
 
   mutable std::mutex engine_mutex_;
   std::shared_ptr<gtp::GTPClient> gtp_;

@@ -63,6 +63,25 @@ inline constexpr char kDefaultGamesDir[] = "games";
 /// How long a stop waits for the game in progress when config.json does not say.
 constexpr int64_t kDefaultDrainLimitMinutes = 30;
 
+/// What the engine's analysis is used for; every key is optional and off when absent.
+struct AnalysisSettings {
+  /// Hundredths of a second between the engine's analysis reports while it thinks about a move
+  /// ("analysis_interval", 0 to 6000); 0: the engine is asked with plain "genmove".
+  int64_t Interval = 0;
+  /// The game is resigned once the engine's win rate for the bot has been below this (0 to 1,
+  /// "resign_below_win_rate") ...
+  double ResignBelowWinRate = 0;
+  /// ... for this many of the bot's moves in a row ("resign_after_moves", at least 1) ...
+  int64_t ResignAfterMoves = 3;
+  /// ... and the move to be played has at least this number ("resign_not_before_move"). A win
+  /// rate of 0 turns the policy off.
+  int64_t ResignNotBeforeMove = 0;
+  /// One short line per move of the bot to the game's chat ("analysis_chat").
+  bool Chat = false;
+
+  bool operator==(const AnalysisSettings&) const = default;
+};
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
@@ -90,6 +109,9 @@ struct Config {
   /// A file holding the account's password, for a config.json that holds no secret; empty: none.
   /// Optional.
   std::string PasswordFile;
+
+  /// The engine's analysis: asked for, shown and used to resign. Optional keys.
+  AnalysisSettings Analysis;
 
   bool operator==(const Config&) const = default;
 };

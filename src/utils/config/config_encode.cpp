@@ -27,6 +27,23 @@ OrderedJson EncodeGame(const GameConfig& game) {
   return record;
 }
 
+void EncodeAnalysis(OrderedJson& record, const AnalysisSettings& analysis, bool always) {
+  const AnalysisSettings defaults;
+  if (always || analysis.Interval != defaults.Interval) {
+    record["analysis_interval"] = analysis.Interval;
+  }
+  if (always || analysis.ResignBelowWinRate != defaults.ResignBelowWinRate) {
+    record["resign_below_win_rate"] = analysis.ResignBelowWinRate;
+  }
+  if (always || analysis.ResignAfterMoves != defaults.ResignAfterMoves) {
+    record["resign_after_moves"] = analysis.ResignAfterMoves;
+  }
+  if (always || analysis.ResignNotBeforeMove != defaults.ResignNotBeforeMove) {
+    record["resign_not_before_move"] = analysis.ResignNotBeforeMove;
+  }
+  if (always || analysis.Chat != defaults.Chat) record["analysis_chat"] = analysis.Chat;
+}
+
 }  // namespace
 
 OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
@@ -51,6 +68,7 @@ OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
   if (always || config.PasswordFile != defaults.PasswordFile) {
     record["password_file"] = config.PasswordFile;
   }
+  EncodeAnalysis(record, config.Analysis, always);
   return record;
 }
 
