@@ -97,6 +97,23 @@ const LoadCase kAcceptedFiles[] = {
      [](Config& c) { c.MoveDeadlineCap = 1; }},
     {"engine settings at their defaults",
      R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", [](Config&) {}},
+    {"analysis settings",
+     R"({"analysis_interval":50,"resign_below_win_rate":0.05,"resign_after_moves":4,)"
+     R"("resign_not_before_move":60,"analysis_chat":true})",
+     [](Config& c) {
+       c.Analysis = {.Interval = 50,
+                     .ResignBelowWinRate = 0.05,
+                     .ResignAfterMoves = 4,
+                     .ResignNotBeforeMove = 60,
+                     .Chat = true};
+     }},
+    {"analysis settings at their limits",
+     R"({"analysis_interval":6000,"resign_below_win_rate":1,"resign_after_moves":1})",
+     [](Config& c) {
+       c.Analysis.Interval = 6000;
+       c.Analysis.ResignBelowWinRate = 1;
+       c.Analysis.ResignAfterMoves = 1;
+     }},
     {"drain limit of no wait", R"({"drain_limit":0})", [](Config& c) { c.DrainLimit = 0; }},
     {"drain limit of no limit", R"({"Drain_Limit":-1})", [](Config& c) { c.DrainLimit = -1; }},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
@@ -217,6 +234,14 @@ const RejectCase kRejectedFiles[] = {
     {"move deadline cap over a day", R"({"move_deadline_cap":86401})", "move_deadline_cap"},
     {"move deadline cap with fraction", R"({"move_deadline_cap":1.5})", "move_deadline_cap"},
     {"move deadline cap as text", R"({"move_deadline_cap":"60"})", "move_deadline_cap"},
+    {"negative analysis interval", R"({"analysis_interval":-1})", "analysis_interval"},
+    {"analysis interval over a minute", R"({"analysis_interval":6001})", "analysis_interval"},
+    {"analysis interval as text", R"({"analysis_interval":"50"})", "analysis_interval"},
+    {"win rate above 1", R"({"resign_below_win_rate":1.5})", "resign_below_win_rate"},
+    {"negative win rate", R"({"resign_below_win_rate":-0.1})", "resign_below_win_rate"},
+    {"resign after no moves", R"({"resign_after_moves":0})", "resign_after_moves"},
+    {"negative first move", R"({"resign_not_before_move":-1})", "resign_not_before_move"},
+    {"analysis chat as number", R"({"analysis_chat":1})", "analysis_chat"},
     {"unknown timeout action", R"({"on_engine_timeout":"draw"})", "on_engine_timeout"},
     {"timeout action in capitals", R"({"on_engine_timeout":"Resign"})", "on_engine_timeout"},
     {"empty timeout action", R"({"on_engine_timeout":""})", "on_engine_timeout"},
@@ -325,16 +350,20 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
   const EncodeCase cases[] = {
       {300, EngineTimeoutAction::kResign, "",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"")"},
+       R"("watch_address":"","password_file":"","analysis_interval":0,"resign_below_win_rate":0,)"
+       R"("resign_after_moves":3,"resign_not_before_move":0,"analysis_chat":false)"},
       {45, EngineTimeoutAction::kResign, R"(,"move_deadline_cap":45)",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"")"},
+       R"("watch_address":"","password_file":"","analysis_interval":0,"resign_below_win_rate":0,)"
+       R"("resign_after_moves":3,"resign_not_before_move":0,"analysis_chat":false)"},
       {300, EngineTimeoutAction::kCount, R"(,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"")"},
+       R"("watch_address":"","password_file":"","analysis_interval":0,"resign_below_win_rate":0,)"
+       R"("resign_after_moves":3,"resign_not_before_move":0,"analysis_chat":false)"},
       {45, EngineTimeoutAction::kCount, R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":"")"},
+       R"("watch_address":"","password_file":"","analysis_interval":0,"resign_below_win_rate":0,)"
+       R"("resign_after_moves":3,"resign_not_before_move":0,"analysis_chat":false)"},
   };
   const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
   for (const EncodeCase& row : cases) {

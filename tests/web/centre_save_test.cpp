@@ -20,7 +20,9 @@ constexpr char kStoredLoad[] =
     R"("game":{"mode":2,"time_settings":5,"section":250.5,"black_list":["77","301"],)"
     R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
     R"("move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-    R"("watch_address":"","password_file":""})";
+    R"("watch_address":"","password_file":"",)"
+    R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+    R"("resign_not_before_move":0,"analysis_chat":false})";
 
 class SaveTest : public CentreTest {
  protected:
@@ -72,7 +74,9 @@ TEST_F(SaveTest, LoadAfterASaveAnswersTheSavedValues) {
       R"("game":{"mode":1,"time_settings":5,"section":-1,"black_list":[],)"
       R"("main_time":600,"handicap":2,"byo_yomi_time":30},"welcome":"have a good game",)"
       R"("move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-      R"("watch_address":"","password_file":""})");
+      R"("watch_address":"","password_file":"",)"
+      R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+      R"("resign_not_before_move":0,"analysis_chat":false})");
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"new-secret")"));
 }
 
@@ -89,17 +93,25 @@ TEST_F(SaveTest, EngineSettingsAreSavedAndLoadedBackWrittenToTheFileOnlyWhenNotD
       {"application/json", R"({"move_deadline_cap":90,"on_engine_timeout":"count"})",
        R"(,"move_deadline_cap":90,"on_engine_timeout":"count"})",
        R"(,"move_deadline_cap":90,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":""})"},
+       R"("watch_address":"","password_file":"",)"
+       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+       R"("resign_not_before_move":0,"analysis_chat":false})"},
       {"application/x-www-form-urlencoded", "OnEngineTimeout=resign", R"(,"move_deadline_cap":90})",
        R"(,"move_deadline_cap":90,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":""})"},
+       R"("watch_address":"","password_file":"",)"
+       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+       R"("resign_not_before_move":0,"analysis_chat":false})"},
       {"application/x-www-form-urlencoded", "MoveDeadlineCap=%2B300&OnEngineTimeout=count",
        R"(,"on_engine_timeout":"count"})",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":""})"},
+       R"("watch_address":"","password_file":"",)"
+       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+       R"("resign_not_before_move":0,"analysis_chat":false})"},
       {"application/json", R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", "}",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
-       R"("watch_address":"","password_file":""})"},
+       R"("watch_address":"","password_file":"",)"
+       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+       R"("resign_not_before_move":0,"analysis_chat":false})"},
   };
   for (const EngineCase& row : cases) {
     SCOPED_TRACE(row.body);
