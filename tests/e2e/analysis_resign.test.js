@@ -50,7 +50,8 @@ test('the analysis is saved with the bot\'s moves and the resign policy ends the
     const commands = fs.readFileSync(path.join(run.dir, 'thinker-engine.commands'), 'utf8');
     const asked = commands.split('\n').filter((line) => /genmove/.test(line));
     const colour = thinkerIsBlack ? 'black' : 'white';
-    assert.deepEqual(asked, Array(4).fill(`kata-genmove_analyze ${colour} 20`));
+    assert.deepEqual(asked, ['known_command kata-genmove_analyze',
+      ...Array(4).fill(`kata-genmove_analyze ${colour} 20`)]);
 
     const [record] = savedRecords(dir);
     const own = thinkerIsBlack ? 'B' : 'W';
