@@ -99,13 +99,12 @@ const LoadCase kAcceptedFiles[] = {
      R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", [](Config&) {}},
     {"analysis settings",
      R"({"analysis_interval":50,"resign_below_win_rate":0.05,"resign_after_moves":4,)"
-     R"("resign_not_before_move":60,"analysis_chat":true})",
+     R"("resign_not_before_move":60})",
      [](Config& c) {
        c.Analysis = {.Interval = 50,
                      .ResignBelowWinRate = 0.05,
                      .ResignAfterMoves = 4,
-                     .ResignNotBeforeMove = 60,
-                     .Chat = true};
+                     .ResignNotBeforeMove = 60};
      }},
     {"analysis settings at their limits",
      R"({"analysis_interval":6000,"resign_below_win_rate":1,"resign_after_moves":1})",
@@ -241,7 +240,6 @@ const RejectCase kRejectedFiles[] = {
     {"negative win rate", R"({"resign_below_win_rate":-0.1})", "resign_below_win_rate"},
     {"resign after no moves", R"({"resign_after_moves":0})", "resign_after_moves"},
     {"negative first move", R"({"resign_not_before_move":-1})", "resign_not_before_move"},
-    {"analysis chat as number", R"({"analysis_chat":1})", "analysis_chat"},
     {"unknown timeout action", R"({"on_engine_timeout":"draw"})", "on_engine_timeout"},
     {"timeout action in capitals", R"({"on_engine_timeout":"Resign"})", "on_engine_timeout"},
     {"empty timeout action", R"({"on_engine_timeout":""})", "on_engine_timeout"},
@@ -351,19 +349,19 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
       {300, EngineTimeoutAction::kResign, "",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
        R"("watch_address":"","password_file":"","analysis_interval":0,"resign_below_win_rate":0,)"
-       R"("resign_after_moves":3,"resign_not_before_move":0,"analysis_chat":false)"},
+       R"("resign_after_moves":3,"resign_not_before_move":0)"},
       {45, EngineTimeoutAction::kResign, R"(,"move_deadline_cap":45)",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
        R"("watch_address":"","password_file":"","analysis_interval":0,"resign_below_win_rate":0,)"
-       R"("resign_after_moves":3,"resign_not_before_move":0,"analysis_chat":false)"},
+       R"("resign_after_moves":3,"resign_not_before_move":0)"},
       {300, EngineTimeoutAction::kCount, R"(,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
        R"("watch_address":"","password_file":"","analysis_interval":0,"resign_below_win_rate":0,)"
-       R"("resign_after_moves":3,"resign_not_before_move":0,"analysis_chat":false)"},
+       R"("resign_after_moves":3,"resign_not_before_move":0)"},
       {45, EngineTimeoutAction::kCount, R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
        R"("watch_address":"","password_file":"","analysis_interval":0,"resign_below_win_rate":0,)"
-       R"("resign_after_moves":3,"resign_not_before_move":0,"analysis_chat":false)"},
+       R"("resign_after_moves":3,"resign_not_before_move":0)"},
   };
   const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
   for (const EncodeCase& row : cases) {

@@ -22,7 +22,7 @@ constexpr char kStoredLoad[] =
     R"("move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
     R"("watch_address":"","password_file":"",)"
     R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-    R"("resign_not_before_move":0,"analysis_chat":false})";
+    R"("resign_not_before_move":0})";
 
 class SaveTest : public CentreTest {
  protected:
@@ -76,7 +76,7 @@ TEST_F(SaveTest, LoadAfterASaveAnswersTheSavedValues) {
       R"("move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
       R"("watch_address":"","password_file":"",)"
       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-      R"("resign_not_before_move":0,"analysis_chat":false})");
+      R"("resign_not_before_move":0})");
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"new-secret")"));
 }
 
@@ -95,23 +95,23 @@ TEST_F(SaveTest, EngineSettingsAreSavedAndLoadedBackWrittenToTheFileOnlyWhenNotD
        R"(,"move_deadline_cap":90,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
        R"("watch_address":"","password_file":"",)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat":false})"},
+       R"("resign_not_before_move":0})"},
       {"application/x-www-form-urlencoded", "OnEngineTimeout=resign", R"(,"move_deadline_cap":90})",
        R"(,"move_deadline_cap":90,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
        R"("watch_address":"","password_file":"",)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat":false})"},
+       R"("resign_not_before_move":0})"},
       {"application/x-www-form-urlencoded", "MoveDeadlineCap=%2B300&OnEngineTimeout=count",
        R"(,"on_engine_timeout":"count"})",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"count","drain_limit":30,"games_dir":"games",)"
        R"("watch_address":"","password_file":"",)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat":false})"},
+       R"("resign_not_before_move":0})"},
       {"application/json", R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", "}",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","drain_limit":30,"games_dir":"games",)"
        R"("watch_address":"","password_file":"",)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat":false})"},
+       R"("resign_not_before_move":0})"},
   };
   for (const EngineCase& row : cases) {
     SCOPED_TRACE(row.body);

@@ -76,8 +76,6 @@ struct AnalysisSettings {
   /// ... and the move to be played has at least this number ("resign_not_before_move"). A win
   /// rate of 0 turns the policy off.
   int64_t ResignNotBeforeMove = 0;
-  /// One short line per move of the bot to the game's chat ("analysis_chat").
-  bool Chat = false;
 
   bool operator==(const AnalysisSettings&) const = default;
 };

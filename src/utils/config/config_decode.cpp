@@ -170,15 +170,6 @@ Decoder Within(Number& target, Decoder (*decode)(Number&), Number low, Number hi
   };
 }
 
-Decoder Flag(bool& target) {
-  return [&target](const OrderedJson& value, const std::string& where) -> Status {
-    if (value.is_null()) return {};
-    if (!value.is_boolean()) return TypeError(value, where, "bool");
-    target = value.get<bool>();
-    return {};
-  };
-}
-
 Decoder TimeoutAction(EngineTimeoutAction& target) {
   return [&target](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null()) return {};
@@ -251,7 +242,6 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"resign_after_moves", Within<int64_t>(config.Analysis.ResignAfterMoves, Integer, 1, 1000)},
       {"resign_not_before_move",
        Within<int64_t>(config.Analysis.ResignNotBeforeMove, Integer, 0, 10000)},
-      {"analysis_chat", Flag(config.Analysis.Chat)},
   };
   return DecodeObject(*parsed, "", fields);
 }

@@ -41,7 +41,6 @@ void EncodeAnalysis(OrderedJson& record, const AnalysisSettings& analysis, bool 
   if (always || analysis.ResignNotBeforeMove != defaults.ResignNotBeforeMove) {
     record["resign_not_before_move"] = analysis.ResignNotBeforeMove;
   }
-  if (always || analysis.Chat != defaults.Chat) record["analysis_chat"] = analysis.Chat;
 }
 
 }  // namespace
