@@ -43,6 +43,9 @@ struct FinishedGame {
   std::string result;
   Ending ending = Ending::kCount;
   std::vector<sgf::Stone> moves;
+  /// The comment on each move, in the order of `moves` (the engine's analysis of the bot's
+  /// moves); empty for a move without one. It may be shorter than `moves`.
+  std::vector<std::string> comments;
 };
 
 }  // namespace orvex::archive

@@ -53,11 +53,15 @@ std::string GameRecordSgf(const FinishedGame& game) {
   AddGameInfo(*kifu.Root, game);
   // The moves are appended as they were played; the platform has already judged them.
   sgf::Node* node = kifu.Root;
-  for (const sgf::Stone& move : game.moves) {
+  for (size_t i = 0; i < game.moves.size(); ++i) {
+    const sgf::Stone& move = game.moves[i];
     node = node->AppendChild(kifu.Nodes);
     node->X = move.X;
     node->Y = move.Y;
     node->C = move.C;
+    if (i < game.comments.size() && !game.comments[i].empty()) {
+      node->AddInfo("C", SgfText(game.comments[i]));
+    }
   }
   kifu.CurNode = node;
   return kifu.ToCurSgf();

@@ -89,6 +89,16 @@ utils::Result<std::string> GTPClient::GenMove(sgf::Colour color, GTPConnection::
   return Exec(fmt::format("genmove {}", sgf::EngineWord(color)), timeout);
 }
 
+utils::Result<AnalyzedMove> GTPClient::GenMoveAnalyzed(sgf::Colour color, AnalysisDialect dialect,
+                                                       int64_t interval_centis,
+                                                       GTPConnection::Timeout timeout) {
+  const std::string command =
+      fmt::format("{} {} {}", AnalyzeCommandName(dialect), sgf::EngineWord(color), interval_centis);
+  auto answer = conn_->Exec(command, timeout ? timeout : command_timeout_, KeepSuccessfulAnswer);
+  if (!answer) return answer.error();
+  return ReadAnalyzedAnswer(*answer, dialect);
+}
+
 utils::Result<std::string> GTPClient::Komi(float komi) {
   return Exec(fmt::format("komi {}", PlainFloat(komi)));
 }

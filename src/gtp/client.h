@@ -9,6 +9,7 @@
 #include <string_view>
 #include <thread>
 
+#include "gtp/analysis.h"
 #include "gtp/connection.h"
 #include "gtp/sgf/colour.h"
 #include "utils/result.h"
@@ -57,6 +58,11 @@ class GTPClient {
   bool KnowCommandRemembered(std::string_view cmd, GTPConnection::Timeout timeout = std::nullopt);
   utils::Result<std::string> GenMove(sgf::Colour color,
                                      GTPConnection::Timeout timeout = std::nullopt);
+  /// The analysing form of "genmove" in `dialect`, reporting every `interval_centis`
+  /// hundredths of a second: "kata-genmove_analyze white 50".
+  utils::Result<AnalyzedMove> GenMoveAnalyzed(sgf::Colour color, AnalysisDialect dialect,
+                                              int64_t interval_centis,
+                                              GTPConnection::Timeout timeout = std::nullopt);
   utils::Result<std::string> Komi(float komi);
   utils::Result<std::string> Custom(std::string_view com);
   utils::Result<std::string> Handicap(int handicap);

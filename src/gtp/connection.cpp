@@ -25,7 +25,8 @@ GTPConnection::GTPConnection(ChildProcess::Started started)
 
 GTPConnection::~GTPConnection() { Stop(); }
 
-utils::Result<std::string> GTPConnection::Exec(std::string_view cmd, Timeout timeout) {
+utils::Result<std::string> GTPConnection::Exec(std::string_view cmd, Timeout timeout,
+                                               AnswerReader read) {
   std::optional<utils::SteadyClock::time_point> deadline;
   if (timeout) deadline = utils::SteadyClock::now() + *timeout;
   ExchangeGuard exchange(exchange_lock_, deadline);
@@ -34,7 +35,7 @@ utils::Result<std::string> GTPConnection::Exec(std::string_view cmd, Timeout tim
     return utils::Error{"ERROR: GTP connection broken: an earlier command timed out"};
   }
   if (closing_.IsRaised()) return EngineGone();
-  auto answer = Gather(cmd, ExchangeLimits(deadline));
+  auto answer = Gather(cmd, ExchangeLimits(deadline), read);
   if (broken_) {
     // Usable on entry, broken now: this exchange ran out of its time.
     std::lock_guard lock(result_mutex_);
@@ -54,7 +55,8 @@ utils::WaitLimits GTPConnection::ExchangeLimits(
 }
 
 utils::Result<std::string> GTPConnection::Gather(std::string_view cmd,
-                                                 const utils::WaitLimits& limits) {
+                                                 const utils::WaitLimits& limits,
+                                                 AnswerReader read) {
   // One write for the whole line; a failed write shows up as the read failure that follows.
   utils::WaitOutcome written =
       utils::WriteAllWithin(infile_.Get(), std::string(cmd) + "\n", limits);
@@ -74,7 +76,7 @@ utils::Result<std::string> GTPConnection::Gather(std::string_view cmd,
     }
     if (outcome == utils::WaitOutcome::kClosed || gatherer.Add(line)) break;
   }
-  return ClassifyAnswer(gatherer.Gathered());
+  return read(gatherer.Gathered());
 }
 
 void GTPConnection::ClearResult() {

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "gtp/answer.h"
 #include "gtp/exchange_lock.h"
 #include "gtp/process.h"
 #include "utils/fd_io.h"
@@ -36,6 +37,8 @@ struct Overrun {
 class GTPConnection {
  public:
   using Timeout = std::optional<std::chrono::milliseconds>;
+  /// Makes the result of an exchange from the answer's gathered lines.
+  using AnswerReader = utils::Result<std::string> (*)(std::string_view gathered);
 
   explicit GTPConnection(ChildProcess::Started started);
   ~GTPConnection();
@@ -47,8 +50,9 @@ class GTPConnection {
   /// that has not answered in time fails the exchange with "ERROR: GTP Command timed out:<cmd>"
   /// and leaves the connection broken: a late answer would otherwise be taken for the answer to
   /// the next command, so every later exchange fails at once. Without one it waits as long as the
-  /// engine thinks.
-  utils::Result<std::string> Exec(std::string_view cmd, Timeout timeout = std::nullopt);
+  /// engine thinks. `read` turns the gathered answer into the result.
+  utils::Result<std::string> Exec(std::string_view cmd, Timeout timeout = std::nullopt,
+                                  AnswerReader read = ClassifyAnswer);
 
   /// Reads the engine's standard error line by line until it ends or `stop` is requested,
   /// appending each line to the collected text and calling `cb` with the whole of it. Run it on
@@ -80,7 +84,8 @@ class GTPConnection {
 
  private:
   utils::WaitLimits ExchangeLimits(std::optional<utils::SteadyClock::time_point> deadline) const;
-  utils::Result<std::string> Gather(std::string_view cmd, const utils::WaitLimits& limits);
+  utils::Result<std::string> Gather(std::string_view cmd, const utils::WaitLimits& limits,
+                                    AnswerReader read);
   void ClearResult();
 
   std::unique_ptr<ChildProcess> cmd_;

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "gtp/analysis.h"
 #include "gtp/sgf/colour.h"
 #include "gtp/sgf/point.h"
 #include "gtp/sgf/position.h"
@@ -112,6 +113,8 @@ struct EngineAnswer {
   Clock::time_point start;
   /// The order answered an opponent's move.
   bool answers_opponent = false;
+  /// What the engine thought of its move, when it was asked with analysis.
+  std::optional<gtp::Analysis> analysis;
 };
 
 }  // namespace orvex::rtgame

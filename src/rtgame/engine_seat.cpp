@@ -93,7 +93,8 @@ class EngineSeat::AnswerOnce {
   AnswerOnce(const AnswerOnce&) = delete;
   AnswerOnce& operator=(const AnswerOnce&) = delete;
 
-  void Give(EngineAnswer::Kind kind, sgf::Stone move = {}, std::string text = {}) {
+  void Give(EngineAnswer::Kind kind, sgf::Stone move = {}, std::string text = {},
+            std::optional<gtp::Analysis> analysis = std::nullopt) {
     if (given_) return;
     given_ = true;
     reply_({.kind = kind,
@@ -102,7 +103,8 @@ class EngineSeat::AnswerOnce {
             .move = move,
             .text = std::move(text),
             .start = request_.start,
-            .answers_opponent = request_.opponent_vertex.has_value()});
+            .answers_opponent = request_.opponent_vertex.has_value(),
+            .analysis = std::move(analysis)});
   }
 
   // Ends the game the way the settings say when the engine cannot give a move in time: resigned,
@@ -190,13 +192,15 @@ void EngineSeat::PublishEngine(const std::function<void(status::EngineState&)>& 
   status_.PublishEngine(engine);
 }
 
-// The engine's answer to "genmove" within `deadline`, with the time it thought published while it
-// thinks and recorded once it has answered.
-std::optional<std::string> EngineSeat::AskEngine(gtp::GTPClient& engine, sgf::Colour colour,
-                                                 std::chrono::milliseconds deadline) {
+// The engine's move within `deadline` (with its analysis when the order's settings ask for it),
+// with the time it thought published while it thinks and recorded once it has answered.
+std::optional<gtp::MoveReply> EngineSeat::AskEngine(gtp::GTPClient& engine,
+                                                    const EngineOrder& order,
+                                                    std::chrono::milliseconds deadline) {
   const auto asked = std::chrono::system_clock::now();
   status_.PublishThinking(asked);
-  auto reply = engine.GenMove(colour, deadline);
+  auto reply =
+      gtp::AskForMove(engine, order.move->colour, order.config.Analysis.Interval, deadline);
   const auto answered = std::chrono::system_clock::now();
   status_.PublishThinking(std::nullopt);
   if (!reply) return std::nullopt;
@@ -308,7 +312,7 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
       return;
     }
     TellTimeLeft(*engine, request);
-    auto reply = AskEngine(*engine, request.colour, time_to_think);
+    auto reply = AskEngine(*engine, order, time_to_think);
     if (!reply) {
       const bool ask_again = engine->Conn().LastOverrun()
                                  ? ReplaceHungEngine(*engine, order, ++overruns, answer)
@@ -316,10 +320,11 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
       if (!ask_again) return;
       continue;
     }
-    std::string text = *reply;
+    std::string text = reply->text;
     utils::Print("AI Output Info: " + text + " <nil>\n");
     if (Contains(text, "RESIGN")) return answer.Give(EngineAnswer::Kind::kResign);
     if (request.game_left.stop_requested()) return;  // the game was left while the engine thought
+    if (ResignsByPolicy(order, reply->analysis)) return answer.Give(EngineAnswer::Kind::kResign);
     auto move = ChooseMove(text, order);
     if (!move) {
       if (requests_again == kMaxRequestsAgain) {
@@ -336,8 +341,21 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
     }
     held_.moves.push_back(*move);
     const bool pass = Contains(text, "PASS");
-    return answer.Give(pass ? EngineAnswer::Kind::kPass : EngineAnswer::Kind::kPlay, *move, text);
+    return answer.Give(pass ? EngineAnswer::Kind::kPass : EngineAnswer::Kind::kPlay, *move, text,
+                       reply->analysis);
   }
+}
+
+// Whether the operator's resign policy gives the game up on the engine's view of this move; logs
+// why when it does.
+bool EngineSeat::ResignsByPolicy(const EngineOrder& order,
+                                 const std::optional<gtp::Analysis>& analysis) {
+  const Ticket& ticket = order.move->ticket;
+  const std::optional<double> win_rate =
+      analysis ? std::optional<double>(analysis->win_rate) : std::nullopt;
+  const auto why = resign_policy_.Judge(order.config.Analysis, ticket.room, ticket.turn, win_rate);
+  if (why) utils::Log(*why);
+  return why.has_value();
 }
 
 // The move an answer stands for; nullopt when the answer holds no move the board can take (no

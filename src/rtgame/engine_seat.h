@@ -7,10 +7,12 @@
 #include <string>
 
 #include "gtp/client.h"
+#include "gtp/move_request.h"
 #include "rtgame/engine_loader.h"
 #include "rtgame/engine_order.h"
 #include "rtgame/move_deadline.h"
 #include "rtgame/pauses.h"
+#include "rtgame/resign_policy.h"
 #include "rtgame/serial_worker.h"
 #include "status/status_board.h"
 #include "utils/config/config_store.h"
@@ -76,11 +78,12 @@ class EngineSeat {
   void BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine, const EngineOrder& order);
   bool ReplayInto(gtp::GTPClient& engine, const EngineOrder& order);
   void Think(const EngineOrder& order, AnswerOnce& answer);
+  bool ResignsByPolicy(const EngineOrder& order, const std::optional<gtp::Analysis>& analysis);
   std::optional<sgf::Stone> ChooseMove(std::string& answer, const EngineOrder& order) const;
   bool RecoverEngine(const MoveRequest& request);
   bool RestartEngine(const MoveRequest& request);
-  std::optional<std::string> AskEngine(gtp::GTPClient& engine, sgf::Colour colour,
-                                       std::chrono::milliseconds deadline);
+  std::optional<gtp::MoveReply> AskEngine(gtp::GTPClient& engine, const EngineOrder& order,
+                                          std::chrono::milliseconds deadline);
   static std::chrono::milliseconds TimeToThink(const EngineOrder& order,
                                                const gtp::GTPClient& engine, int overruns);
   void TellTimeLeft(gtp::GTPClient& engine, const MoveRequest& request);
@@ -102,6 +105,7 @@ class EngineSeat {
   bool restarts_slowed_ = false;
   // Why the engine cannot play the game, when it refused the board size of the latest replay.
   std::optional<std::string> size_refusal_;
+  ResignPolicy resign_policy_;
 
   mutable std::mutex engine_mutex_;
   std::shared_ptr<gtp::GTPClient> gtp_;

@@ -48,13 +48,25 @@ void ReportMove(const sgf::Position& board, const EngineAnswer& answer) {
              FormatDuration(Clock::now() - answer.start));
 }
 
-// The record's moves less the play client's own passes: a pass of the engine reaches the server
-// as a count, never as a move, so the game the platform keeps has none of them.
-std::vector<sgf::Stone> WithoutOwnPasses(std::vector<sgf::Stone> moves, int64_t role) {
-  std::erase_if(moves, [role](const sgf::Stone& move) {
-    return move.C == role && move.X == -1 && move.Y == -1;
-  });
-  return moves;
+struct SavedMoves {
+  std::vector<sgf::Stone> moves;
+  std::vector<std::string> comments;
+};
+
+// The record's moves, each with its comment (`comments` by move number from 1), less the play
+// client's own passes: a pass of the engine reaches the server as a count, never as a move, so
+// the game the platform keeps has none of them.
+SavedMoves MovesToSave(const std::vector<sgf::Stone>& record,
+                       const std::map<int64_t, std::string>& comments, int64_t role) {
+  SavedMoves saved;
+  for (size_t i = 0; i < record.size(); ++i) {
+    const sgf::Stone& move = record[i];
+    if (move.C == role && move.X == -1 && move.Y == -1) continue;
+    saved.moves.push_back(move);
+    const auto comment = comments.find(static_cast<int64_t>(i) + 1);
+    saved.comments.push_back(comment == comments.end() ? std::string() : comment->second);
+  }
+  return saved;
 }
 
 }  // namespace
@@ -339,6 +351,9 @@ void GameSync::Send(const EngineAnswer& answer) {
       break;
   }
   if (!record_->Play(answer.move)) return;
+  if (answer.analysis) {
+    move_comments_[record_->MovesToCurrentNode()] = gtp::AnalysisText(*answer.analysis);
+  }
   sent_ = turn;
   PublishGame();
   const sgf::Position board = record_->CurPos;
@@ -424,6 +439,7 @@ void GameSync::ResetToLobby() {
   game_info_.Clear();
   state_ = {};
   record_ = std::make_unique<sgf::Kifu>();
+  move_comments_.clear();
   status_.PublishGame(std::nullopt);
 }
 
@@ -472,6 +488,7 @@ void GameSync::ArchiveGame(const archive::FinishedGame& game, bool won) {
 archive::FinishedGame GameSync::Finished() const {
   const GameState& state = state_;
   const archive::Ending ending = EndingOf(state.result_desc);
+  SavedMoves saved = MovesToSave(record_->MovesToCurrent(), move_comments_, state.role);
   return {.room = room_.Id(),
           .started = state.start_time > 0 ? std::chrono::system_clock::from_time_t(state.start_time)
                                           : first_seen_,
@@ -484,7 +501,8 @@ archive::FinishedGame GameSync::Finished() const {
           .own_colour = state.OwnColour(),
           .result = ResultText(state.result, ending),
           .ending = ending,
-          .moves = WithoutOwnPasses(record_->MovesToCurrent(), state.role)};
+          .moves = std::move(saved.moves),
+          .comments = std::move(saved.comments)};
 }
 
 }  // namespace orvex::rtgame

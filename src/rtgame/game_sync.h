@@ -144,6 +144,8 @@ class GameSync {
   GameState state_;
   // The moves of the game in progress: the server's, and the play client's as they are sent.
   std::unique_ptr<sgf::Kifu> record_;
+  // The engine's analysis of the play client's moves, as comments by move number from 1.
+  std::map<int64_t, std::string> move_comments_;
   std::chrono::system_clock::time_point first_seen_;
   // The move the engine is working on, and the last move sent.
   std::optional<Ticket> pending_;

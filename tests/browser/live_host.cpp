@@ -67,6 +67,7 @@ class ScriptedGame {
         .result = "B+R",
         .ending = archive::Ending::kResignation,
         .moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)},
+        .comments = {},
     };
     if (auto saved = games_.Save(game); !saved.ok()) utils::Log("save:", saved.error().text);
     board_.CountFinishedGame(true, game.ending);
@@ -113,7 +114,8 @@ void SaveEarlierGame(const archive::GameArchive& games) {
                              .own_colour = sgf::Colour::kWhite,
                              .result = "W+4",
                              .ending = archive::Ending::kCount,
-                             .moves = {{4, 4, sgf::B}, {2, 2, sgf::W}}};
+                             .moves = {{4, 4, sgf::B}, {2, 2, sgf::W}},
+                             .comments = {}};
   (void)games.Save(game);
 }
 

@@ -21,6 +21,12 @@
 //   answer WORD TEXT   a command whose first word is WORD is answered with TEXT exactly
 //   echo               other commands are answered "= <command line>\n\n" instead of "= \n\n"
 //   delay WORD MS      a command whose first word is WORD is answered MS milliseconds late
+//   analyze DIALECT W1 W2 ...
+//                      the engine knows the analysing move command of DIALECT ("kata" for
+//                      kata-genmove_analyze, "lz" for lz-genmove_analyze) and answers it with two
+//                      report lines and "play MOVE", MOVE taken as for "genmove"; the win rates
+//                      W1, W2 ... (0 to 1, the last one repeated) go to successive answers, with
+//                      a score lead of 30 * (W - 0.5) in KataGo's reports
 //   hang-genmove N [FILE]
 //                      the Nth "genmove" (from 1) is never answered: the engine stops reading
 //                      and writing and waits for a signal, as a deadlocked engine would. With N 1
@@ -135,6 +141,14 @@ class Engine {
       size_t space = rest.find(' ');
       if (space == std::string::npos) Fail("delay needs WORD and MS");
       delays_[rest.substr(0, space)] = std::chrono::milliseconds(std::stol(rest.substr(space + 1)));
+    } else if (directive == "analyze") {
+      std::istringstream words(rest);
+      if (!(words >> analyze_dialect_) ||
+          (analyze_dialect_ != "kata" && analyze_dialect_ != "lz")) {
+        Fail("analyze needs DIALECT kata or lz");
+      }
+      for (double rate; words >> rate;) win_rates_.push_back(rate);
+      if (win_rates_.empty()) Fail("analyze needs at least one win rate");
     } else if (directive == "hang-genmove") {
       std::istringstream words(rest);
       if (!(words >> hang_at_genmove_) || hang_at_genmove_ < 1) Fail("hang-genmove needs N >= 1");
@@ -194,8 +208,36 @@ class Engine {
   std::string AnswerTo(const std::string& line, const std::string& word) {
     if (auto scripted = answers_.find(word); scripted != answers_.end()) return scripted->second;
     if (word == "genmove") return "= " + NextMove() + "\n\n";
+    if (word == "known_command" && !analyze_dialect_.empty()) {
+      return line.substr(word.size() + 1) == AnalyzeCommand() ? "= true\n\n" : "= false\n\n";
+    }
+    if (!analyze_dialect_.empty() && word == AnalyzeCommand()) return AnalyzedMove();
     if (echo_) return "= " + line + "\n\n";
     return "= \n\n";
+  }
+
+  std::string AnalyzeCommand() const {
+    return analyze_dialect_ == "kata" ? "kata-genmove_analyze" : "lz-genmove_analyze";
+  }
+
+  // One report line of a single candidate, in the dialect's own scale of win rates.
+  std::string Report(const std::string& move, int visits, double win_rate) const {
+    std::ostringstream line;
+    line << "info move " << move << " visits " << visits << " winrate ";
+    if (analyze_dialect_ == "kata") {
+      line << win_rate << " scoreLead " << 30 * (win_rate - 0.5);
+    } else {
+      line << static_cast<int>(win_rate * 10000) << " prior 1000 lcb 100";
+    }
+    line << " order 0 pv " << move << " A1 pass\n";
+    return line.str();
+  }
+
+  std::string AnalyzedMove() {
+    const double win_rate = win_rates_.front();
+    if (win_rates_.size() > 1) win_rates_.pop_front();
+    const std::string move = NextMove();
+    return "=\n" + Report("A2", 3, 0.99) + Report(move, 40, win_rate) + "play " + move + "\n\n";
   }
 
   std::string NextMove() {
@@ -211,6 +253,8 @@ class Engine {
   std::map<std::string, std::string> answers_;
   std::map<std::string, std::chrono::milliseconds> delays_;
   bool echo_ = false;
+  std::string analyze_dialect_;  // empty: no analysing move command
+  std::deque<double> win_rates_;
   long hang_at_genmove_ = 0;  // 0: never
   std::string hang_once_file_;
   bool hang_ignores_sigterm_ = false;

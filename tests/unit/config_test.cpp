@@ -101,6 +101,22 @@ const LoadCase kAcceptedFiles[] = {
     {"engine start deadline at its default", R"({"engine_start_deadline":600})", [](Config&) {}},
     {"engine settings at their defaults",
      R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", [](Config&) {}},
+    {"analysis settings",
+     R"({"analysis_interval":50,"resign_below_win_rate":0.05,"resign_after_moves":4,)"
+     R"("resign_not_before_move":60})",
+     [](Config& c) {
+       c.Analysis = {.Interval = 50,
+                     .ResignBelowWinRate = 0.05,
+                     .ResignAfterMoves = 4,
+                     .ResignNotBeforeMove = 60};
+     }},
+    {"analysis settings at their limits",
+     R"({"analysis_interval":6000,"resign_below_win_rate":1,"resign_after_moves":1})",
+     [](Config& c) {
+       c.Analysis.Interval = 6000;
+       c.Analysis.ResignBelowWinRate = 1;
+       c.Analysis.ResignAfterMoves = 1;
+     }},
     {"drain limit of no wait", R"({"drain_limit":0})", [](Config& c) { c.DrainLimit = 0; }},
     {"drain limit of no limit", R"({"Drain_Limit":-1})", [](Config& c) { c.DrainLimit = -1; }},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
@@ -236,6 +252,13 @@ const RejectCase kRejectedFiles[] = {
      "engine_start_deadline"},
     {"engine start deadline as text", R"({"engine_start_deadline":"600"})",
      "engine_start_deadline"},
+    {"negative analysis interval", R"({"analysis_interval":-1})", "analysis_interval"},
+    {"analysis interval over a minute", R"({"analysis_interval":6001})", "analysis_interval"},
+    {"analysis interval as text", R"({"analysis_interval":"50"})", "analysis_interval"},
+    {"win rate above 1", R"({"resign_below_win_rate":1.5})", "resign_below_win_rate"},
+    {"negative win rate", R"({"resign_below_win_rate":-0.1})", "resign_below_win_rate"},
+    {"resign after no moves", R"({"resign_after_moves":0})", "resign_after_moves"},
+    {"negative first move", R"({"resign_not_before_move":-1})", "resign_not_before_move"},
     {"unknown timeout action", R"({"on_engine_timeout":"draw"})", "on_engine_timeout"},
     {"timeout action in capitals", R"({"on_engine_timeout":"Resign"})", "on_engine_timeout"},
     {"empty timeout action", R"({"on_engine_timeout":""})", "on_engine_timeout"},
@@ -359,24 +382,34 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
       {300, EngineTimeoutAction::kResign, 600, "",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
-       R"("engines_by_board_size":{})"},
+       R"("engines_by_board_size":{},)"
+       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+       R"("resign_not_before_move":0)"},
       {45, EngineTimeoutAction::kResign, 600, R"(,"move_deadline_cap":45)",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
-       R"("engines_by_board_size":{})"},
+       R"("engines_by_board_size":{},)"
+       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+       R"("resign_not_before_move":0)"},
       {300, EngineTimeoutAction::kCount, 600, R"(,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"count","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
-       R"("engines_by_board_size":{})"},
+       R"("engines_by_board_size":{},)"
+       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+       R"("resign_not_before_move":0)"},
       {300, EngineTimeoutAction::kResign, 90, R"(,"engine_start_deadline":90)",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":90,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
-       R"("engines_by_board_size":{})"},
+       R"("engines_by_board_size":{},)"
+       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+       R"("resign_not_before_move":0)"},
       {45, EngineTimeoutAction::kCount, 600,
        R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"count","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
-       R"("engines_by_board_size":{})"},
+       R"("engines_by_board_size":{},)"
+       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
+       R"("resign_not_before_move":0)"},
   };
   const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
   for (const EncodeCase& row : cases) {

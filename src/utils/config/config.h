@@ -83,6 +83,23 @@ std::optional<int64_t> ParseBoardSizeKey(std::string_view text);
 /// The usable board sizes, for error messages: "a board size from 2 to 25".
 std::string BoardSizeRange();
 
+/// What the engine's analysis is used for; every key is optional and off when absent.
+struct AnalysisSettings {
+  /// Hundredths of a second between the engine's analysis reports while it thinks about a move
+  /// ("analysis_interval", 0 to 6000); 0: the engine is asked with plain "genmove".
+  int64_t Interval = 0;
+  /// The game is resigned once the engine's win rate for the bot has been below this (0 to 1,
+  /// "resign_below_win_rate") ...
+  double ResignBelowWinRate = 0;
+  /// ... for this many of the bot's moves in a row ("resign_after_moves", at least 1) ...
+  int64_t ResignAfterMoves = 3;
+  /// ... and the move to be played has at least this number ("resign_not_before_move"). A win
+  /// rate of 0 turns the policy off.
+  int64_t ResignNotBeforeMove = 0;
+
+  bool operator==(const AnalysisSettings&) const = default;
+};
+
 /// The root record of ./config.json. Default-constructed, it is the default configuration.
 struct Config {
   config::User User;
@@ -117,6 +134,9 @@ struct Config {
   /// Engines for some board sizes ("engines_by_board_size"); a game of any other size is played
   /// by the "gtp" engine. Optional: written only when it names an engine.
   EnginesByBoardSize EnginesBySize;
+
+  /// The engine's analysis: asked for, shown and used to resign. Optional keys.
+  AnalysisSettings Analysis;
 
   bool operator==(const Config&) const = default;
 };

@@ -155,6 +155,22 @@ Decoder DeadlineSeconds(int64_t& target) {
   };
 }
 
+// A number of the type `decode` reads, kept only when it lies from `low` to `high`.
+template <typename Number>
+Decoder Within(Number& target, Decoder (*decode)(Number&), Number low, Number high) {
+  return [&target, decode, low, high](const OrderedJson& value, const std::string& where) {
+    Number number = target;
+    if (Status decoded = decode(number)(value, where); !decoded.ok()) return decoded;
+    if (number < low || number > high) {
+      return Status(ValueError(value, where,
+                               "from " + utils::JsonText(OrderedJson(low)) + " to " +
+                                   utils::JsonText(OrderedJson(high))));
+    }
+    target = number;
+    return Status{};
+  };
+}
+
 Decoder TimeoutAction(EngineTimeoutAction& target) {
   return [&target](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null()) return {};
@@ -246,6 +262,11 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"watch_address", Address(config.WatchAddress)},
       {"password_file", Text(config.PasswordFile)},
       {"engines_by_board_size", EngineMap(config.EnginesBySize)},
+      {"analysis_interval", Within<int64_t>(config.Analysis.Interval, Integer, 0, 6000)},
+      {"resign_below_win_rate", Within<double>(config.Analysis.ResignBelowWinRate, Double, 0, 1)},
+      {"resign_after_moves", Within<int64_t>(config.Analysis.ResignAfterMoves, Integer, 1, 1000)},
+      {"resign_not_before_move",
+       Within<int64_t>(config.Analysis.ResignNotBeforeMove, Integer, 0, 10000)},
   };
   return DecodeObject(*parsed, "", fields);
 }

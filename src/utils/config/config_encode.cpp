@@ -33,6 +33,22 @@ OrderedJson EncodeEngines(const EnginesByBoardSize& engines) {
   return record;
 }
 
+void EncodeAnalysis(OrderedJson& record, const AnalysisSettings& analysis, bool always) {
+  const AnalysisSettings defaults;
+  if (always || analysis.Interval != defaults.Interval) {
+    record["analysis_interval"] = analysis.Interval;
+  }
+  if (always || analysis.ResignBelowWinRate != defaults.ResignBelowWinRate) {
+    record["resign_below_win_rate"] = analysis.ResignBelowWinRate;
+  }
+  if (always || analysis.ResignAfterMoves != defaults.ResignAfterMoves) {
+    record["resign_after_moves"] = analysis.ResignAfterMoves;
+  }
+  if (always || analysis.ResignNotBeforeMove != defaults.ResignNotBeforeMove) {
+    record["resign_not_before_move"] = analysis.ResignNotBeforeMove;
+  }
+}
+
 }  // namespace
 
 OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
@@ -63,6 +79,7 @@ OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
   if (always || !config.EnginesBySize.empty()) {
     record["engines_by_board_size"] = EncodeEngines(config.EnginesBySize);
   }
+  EncodeAnalysis(record, config.Analysis, always);
   return record;
 }
 
