@@ -149,4 +149,10 @@ ListedGame ReadListedGame(const utils::Json& entry) {
   return {.room = game.GetString("id"), .status = StatusOf(game.GetInt("status"))};
 }
 
+AccountInfo ReadAccountInfo(const utils::Message& payload) {
+  utils::InfoMap account;
+  account.BatchSet(payload);
+  return {.name = account.GetString("user_name"), .id = account.GetString("user_id")};
+}
+
 }  // namespace orvex::rtgame

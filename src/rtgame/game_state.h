@@ -127,4 +127,12 @@ struct ListedGame {
 };
 ListedGame ReadListedGame(const utils::Json& entry);
 
+/// Who the real-time server says the play client is logged in as ("userinfo"): "user_name" and
+/// "user_id", each as text, empty when absent.
+struct AccountInfo {
+  std::string name;
+  std::string id;
+};
+AccountInfo ReadAccountInfo(const utils::Message& payload);
+
 }  // namespace orvex::rtgame

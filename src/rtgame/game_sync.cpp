@@ -154,13 +154,15 @@ void GameSync::OnUserInfo(const utils::Message& payload) {
 }
 
 // The token is no longer good: the account logs in again, once, however often the server says so
-// meanwhile. Until then nothing that needs a session goes out.
+// meanwhile, unless automatic login is off. Until then nothing that needs a session goes out.
 void GameSync::OnUnauthorized(const utils::Message& payload) {
   const auto message = payload.find("message");
+  const bool logs_in_again = config_.Snapshot().User.Auto == 1;
   utils::Log("the real-time server refused the login token (" +
              (message != payload.end() && message->is_string() ? message->get<std::string>()
                                                                : std::string()) +
-             "): logging the account in again");
+             (logs_in_again ? "): logging the account in again"
+                            : "): automatic login is off, so the account stays logged out"));
   lobby_.OnLoginRefused();
   if (renewing_.exchange(true)) return;
   session_.Clear();

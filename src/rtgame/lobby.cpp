@@ -48,12 +48,19 @@ void Lobby::Stop() {
 }
 
 void Lobby::OnUserInfo(const utils::Message& payload) {
-  user_info_.BatchSet(payload);
+  const AccountInfo account = ReadAccountInfo(payload);
+  {
+    std::lock_guard lock(account_mutex_);
+    account_ = account;
+  }
   isLogin_ = true;
-  utils::Log("The successful connection of the instant game server，your name is:" +
-             user_info_.GetString("user_name"));
-  status_.PublishAccount(
-      {.name = user_info_.GetString("user_name"), .mode = ModeName(config_.Snapshot().Game.Flag)});
+  utils::Log("The successful connection of the instant game server，your name is:" + account.name);
+  status_.PublishAccount({.name = account.name, .mode = ModeName(config_.Snapshot().Game.Flag)});
+}
+
+AccountInfo Lobby::Account() const {
+  std::lock_guard lock(account_mutex_);
+  return account_;
 }
 
 void Lobby::OnLobbyInit() {
@@ -190,8 +197,7 @@ void Lobby::GetMyGames() {
 
 // A list that is not an array lists no game.
 utils::Result<std::vector<ListedGame>> Lobby::MyGames() const {
-  const std::string url =
-      fmt::format(fmt::runtime(my_list_), Link::kHall, user_info_.GetString("user_id"));
+  const std::string url = fmt::format(fmt::runtime(my_list_), Link::kHall, Account().id);
   auto response = httpclient::Get(url);
   if (!response) return response.error();
   std::vector<ListedGame> games;

@@ -18,7 +18,6 @@
 #include "status/status_board.h"
 #include "user/session.h"
 #include "utils/config/config_store.h"
-#include "utils/info_map.h"
 #include "utils/result.h"
 
 namespace orvex::rtgame {
@@ -52,7 +51,7 @@ class Lobby {
   /// The server refused the login: no "match" goes out until the next "userinfo".
   void OnLoginRefused() { isLogin_ = false; }
   /// The account's name, as the last "userinfo" gave it.
-  std::string UserName() const { return user_info_.GetString("user_name"); }
+  std::string UserName() const { return Account().name; }
   /// "init" in the lobby: queues GetMyGames, then SwitchMode.
   void OnLobbyInit();
   /// "notice": judges an invitation in the lobby, refuses one during a game unless accepting.
@@ -96,6 +95,7 @@ class Lobby {
  private:
   void RunMatching();
   utils::Result<std::vector<ListedGame>> MyGames() const;
+  AccountInfo Account() const;
 
   const std::string rt_url_;
   const std::string my_list_;
@@ -107,7 +107,9 @@ class Lobby {
   status::StatusBoard& status_;
   const std::function<void()> in_lobby_;
   const RoomRequest enter_room_;
-  utils::InfoMap user_info_;
+  // Written by the link's "userinfo" handler, read by the lobby's worker and the play client.
+  mutable std::mutex account_mutex_;
+  AccountInfo account_;
 
   std::atomic<int64_t> matchKey_{2};
   std::atomic<bool> isLogin_{false};

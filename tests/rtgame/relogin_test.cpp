@@ -102,6 +102,20 @@ TEST_F(ReloginTest, TheServerRefusingAgainDuringTheLoginStartsNoSecondOne) {
   EXPECT_THAT(Sent("login"), ElementsAre(kNewLogin));
 }
 
+TEST_F(ReloginTest, WithAutomaticLoginOffARefusedTokenLeavesTheAccountLoggedOut) {
+  config_.User.Auto = 0;
+  StartGame(ServingEngine());
+  Deliver("userinfo", {{"user_name", "bot"}, {"user_id", 815}});
+  const size_t before = Link().SentEvents().size();
+  Deliver("unauthorized", {{"message", "unknown token"}});
+  game_->Settle();
+  EXPECT_EQ(output_.CountLog("the real-time server refused the login token (unknown token): "
+                             "automatic login is off, so the account stays logged out"),
+            1u);
+  EXPECT_EQ(output_.CountLog(kRefused), 0u);
+  EXPECT_THAT(NamesFrom(Link(), before), IsEmpty());
+}
+
 // The login after a game fails for a while; a redial meanwhile has no token to send. Once the
 // login works, "login" goes out on the new connection before anything else.
 TEST_F(ReloginTest, RedialDuringTheLoginAfterAGameWaitsForTheNewToken) {
