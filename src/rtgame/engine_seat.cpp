@@ -322,6 +322,7 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
     }
     std::string text = reply->text;
     utils::Print("AI Output Info: " + text + " <nil>\n");
+    if (reply->analysis) PublishAnalysis(order.move->ticket, *reply->analysis);
     if (Contains(text, "RESIGN")) return answer.Give(EngineAnswer::Kind::kResign);
     if (request.game_left.stop_requested()) return;  // the game was left while the engine thought
     if (ResignsByPolicy(order, reply->analysis)) return answer.Give(EngineAnswer::Kind::kResign);
@@ -344,6 +345,15 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
     return answer.Give(pass ? EngineAnswer::Kind::kPass : EngineAnswer::Kind::kPlay, *move, text,
                        reply->analysis);
   }
+}
+
+void EngineSeat::PublishAnalysis(const Ticket& ticket, const gtp::Analysis& analysis) {
+  status_.PublishAnalysis(ticket.room, {.move_number = ticket.turn,
+                                        .move = analysis.move,
+                                        .win_rate = analysis.win_rate,
+                                        .score_lead = analysis.score_lead,
+                                        .visits = analysis.visits,
+                                        .pv = analysis.pv});
 }
 
 // Whether the operator's resign policy gives the game up on the engine's view of this move; logs

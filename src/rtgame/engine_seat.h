@@ -78,6 +78,7 @@ class EngineSeat {
   void BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine, const EngineOrder& order);
   bool ReplayInto(gtp::GTPClient& engine, const EngineOrder& order);
   void Think(const EngineOrder& order, AnswerOnce& answer);
+  void PublishAnalysis(const Ticket& ticket, const gtp::Analysis& analysis);
   bool ResignsByPolicy(const EngineOrder& order, const std::optional<gtp::Analysis>& analysis);
   std::optional<sgf::Stone> ChooseMove(std::string& answer, const EngineOrder& order) const;
   bool RecoverEngine(const MoveRequest& request);

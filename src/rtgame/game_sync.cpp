@@ -474,7 +474,8 @@ void GameSync::PublishGame() {
                                        .periods_left = state.black_periods_left},
                        .white_clock = {.seconds_left = static_cast<double>(state.white_read_time),
                                        .periods_left = state.white_periods_left},
-                       .engine_thinking_since = std::nullopt});
+                       .engine_thinking_since = std::nullopt,
+                       .analysis = std::nullopt});
 }
 
 // Saves the finished game and counts it; a failed save is logged and play goes on.

@@ -37,6 +37,23 @@ void AddThinking(std::string& text, const ThinkingHistogram& thinking) {
                  thinking.Count(), thinking.SumSeconds());
 }
 
+// The engine's latest view of the game in progress, while it has one: gauges without a sample
+// would read as zero.
+void AddAnalysis(std::string& text, const std::optional<LiveGame>& game) {
+  if (!game || !game->analysis) return;
+  const EngineView& view = *game->analysis;
+  fmt::format_to(std::back_inserter(text),
+                 "# HELP orvex_engine_win_rate The engine's win rate for the bot at its latest "
+                 "move, 0 to 1.\n# TYPE orvex_engine_win_rate gauge\norvex_engine_win_rate {}\n",
+                 view.win_rate);
+  if (!view.score_lead) return;
+  fmt::format_to(
+      std::back_inserter(text),
+      "# HELP orvex_engine_score_lead Points the engine expects the bot to lead by at its "
+      "latest move.\n# TYPE orvex_engine_score_lead gauge\norvex_engine_score_lead {}\n",
+      *view.score_lead);
+}
+
 // Whole seconds since the login was lost; 0 while logged in.
 int64_t LoggedOutSeconds(const LoginState& login, TimePoint now) {
   if (login.logged_in || !login.since) return 0;
@@ -72,6 +89,7 @@ std::string MetricsText(const Snapshot& snapshot, TimePoint now) {
             LoggedOutSeconds(snapshot.login, now));
   AddMetric(text, "orvex_in_game", "gauge", "1 while a game is in progress, else 0.",
             snapshot.game.has_value());
+  AddAnalysis(text, snapshot.game);
   AddThinking(text, snapshot.thinking);
   return text;
 }

@@ -53,6 +53,18 @@ struct PlayerClock {
   int64_t periods_left = 0;
 };
 
+/// What the engine reported about the move it chose, from the bot's side: the win rate (0 to 1),
+/// the score lead when the engine gives one, its visits and the line it expects.
+struct EngineView {
+  /// The number of the move in the game (1 for the first).
+  int64_t move_number = 0;
+  std::string move;
+  double win_rate = 0;
+  std::optional<double> score_lead;
+  int64_t visits = 0;
+  std::vector<std::string> pv;
+};
+
 /// The game in progress.
 struct LiveGame {
   std::string room;
@@ -71,6 +83,8 @@ struct LiveGame {
   PlayerClock white_clock;
   /// Since when the engine has been thinking; empty while it is not.
   std::optional<TimePoint> engine_thinking_since;
+  /// The engine's view of its latest move in this game; empty until it reports one.
+  std::optional<EngineView> analysis;
 };
 
 /// The engine process.

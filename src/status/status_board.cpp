@@ -29,7 +29,9 @@ void StatusBoard::PublishPlace(const PlaceState& place) {
 void StatusBoard::PublishGame(std::optional<LiveGame> game) {
   std::lock_guard lock(mutex_);
   current_.game = std::move(game);
-  if (current_.game) current_.game->engine_thinking_since = thinking_since_;
+  if (!current_.game) return;
+  current_.game->engine_thinking_since = thinking_since_;
+  if (current_.game->room == analysis_room_) current_.game->analysis = analysis_;
 }
 
 void StatusBoard::PublishEngine(const EngineState& engine) {
@@ -41,6 +43,13 @@ void StatusBoard::PublishThinking(std::optional<TimePoint> since) {
   std::lock_guard lock(mutex_);
   thinking_since_ = since;
   if (current_.game) current_.game->engine_thinking_since = since;
+}
+
+void StatusBoard::PublishAnalysis(const std::string& room, const EngineView& view) {
+  std::lock_guard lock(mutex_);
+  analysis_room_ = room;
+  analysis_ = view;
+  if (current_.game && current_.game->room == room) current_.game->analysis = view;
 }
 
 void StatusBoard::CountFinishedGame(bool won, archive::Ending ending) {

@@ -40,6 +40,8 @@ class StatusBoard {
   void PublishEngine(const EngineState& engine);
   /// Since when the engine has been thinking about the game in progress; none while it is not.
   void PublishThinking(std::optional<TimePoint> since);
+  /// The engine's view of its move in the game of `room`; shown with that game until the next.
+  void PublishAnalysis(const std::string& room, const EngineView& view);
 
   /// Counts a finished game, won or lost, by how it ended.
   void CountFinishedGame(bool won, archive::Ending ending);
@@ -58,6 +60,9 @@ class StatusBoard {
   mutable std::mutex mutex_;
   Snapshot current_;
   std::optional<TimePoint> thinking_since_;
+  // The latest analysis and the room of its game: a game published anew keeps it, another drops it.
+  std::string analysis_room_;
+  std::optional<EngineView> analysis_;
 };
 
 /// The board of a position for the status page: one text per row from the top, one character

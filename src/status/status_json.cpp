@@ -82,6 +82,18 @@ OrderedJson ThinkingSeconds(const LiveGame& game, TimePoint now) {
   return std::chrono::duration<double>(now - *game.engine_thinking_since).count();
 }
 
+OrderedJson AnalysisJson(const std::optional<EngineView>& view) {
+  if (!view) return nullptr;
+  OrderedJson object;
+  object["move_number"] = view->move_number;
+  object["move"] = view->move;
+  object["win_rate"] = view->win_rate;
+  object["score_lead"] = view->score_lead ? OrderedJson(*view->score_lead) : OrderedJson(nullptr);
+  object["visits"] = view->visits;
+  object["pv"] = view->pv;
+  return object;
+}
+
 OrderedJson GameJson(const std::optional<LiveGame>& game, TimePoint now) {
   if (!game) return nullptr;
   OrderedJson moves = OrderedJson::array();
@@ -102,6 +114,7 @@ OrderedJson GameJson(const std::optional<LiveGame>& game, TimePoint now) {
                       {"white", ClockJson(game->white_clock)}};
   object["engine_thinking_since"] = TimeJson(game->engine_thinking_since);
   object["engine_thinking_seconds"] = ThinkingSeconds(*game, now);
+  object["analysis"] = AnalysisJson(game->analysis);
   return object;
 }
 

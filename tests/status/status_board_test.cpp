@@ -8,6 +8,7 @@
 
 #include "gtp/sgf/kifu.h"
 #include "status/log_feed.h"
+#include "status/metrics_text.h"
 #include "status/status_json.h"
 #include "utils/json_text.h"
 
@@ -100,6 +101,34 @@ TEST(StatusBoardTest, GameShowsPositionLastMoveClocksAndThinkingTime) {
   EXPECT_EQ(shown["engine_thinking_since"], "2026-12-15T20:00:10.000Z");
   EXPECT_EQ(shown["engine_thinking_seconds"], 2.5);
   EXPECT_EQ(document["place"], utils::Json::parse(R"({"where":"room","room":"41"})"));
+}
+
+// The engine's view stays with its game as the game is published anew, and leaves with it.
+TEST(StatusBoardTest, AnalysisIsShownWithItsGameOnly) {
+  StatusBoard board(kStart);
+  board.PublishGame(GameAfter(2));
+  EXPECT_TRUE(Document(board, kStart)["game"]["analysis"].is_null());
+  EXPECT_EQ(MetricsText(board.Read(), kStart).find("orvex_engine_win_rate"), std::string::npos);
+
+  board.PublishAnalysis("41", {.move_number = 2,
+                               .move = "B2",
+                               .win_rate = 0.25,
+                               .score_lead = -3.5,
+                               .visits = 800,
+                               .pv = {"B2", "D4"}});
+  board.PublishGame(GameAfter(3));
+  EXPECT_EQ(Document(board, kStart)["game"]["analysis"],
+            utils::Json::parse(R"({"move_number":2,"move":"B2","win_rate":0.25,)"
+                               R"("score_lead":-3.5,"visits":800,"pv":["B2","D4"]})"));
+  const std::string metrics = MetricsText(board.Read(), kStart);
+  EXPECT_NE(metrics.find("\norvex_engine_win_rate 0.25\n"), std::string::npos) << metrics;
+  EXPECT_NE(metrics.find("\norvex_engine_score_lead -3.5\n"), std::string::npos) << metrics;
+
+  LiveGame next = GameAfter(1);
+  next.room = "42";
+  board.PublishGame(next);
+  EXPECT_TRUE(Document(board, kStart)["game"]["analysis"].is_null());
+  EXPECT_EQ(MetricsText(board.Read(), kStart).find("orvex_engine_win_rate"), std::string::npos);
 }
 
 TEST(StatusBoardTest, PassIsShownAsPassAndNoGameAsNull) {
