@@ -134,7 +134,8 @@ function variationStones(game) {
   return parts;
 }
 
-// Draws the grid, coordinates, stones and the mark of the last move; one unit per line gap.
+// Draws the grid, coordinates, stones, the mark of the last move and the engine's expected line;
+// one unit per line gap.
 function drawBoard(game) {
   const size = game.board_size;
   const svg = byId("board");
