@@ -1,8 +1,9 @@
 // The live view in headless Chromium against the real centre, whose status board a scripted game
-// feeds (tests/browser/live_host.cpp): the board, its updates, the finished games and their
-// records, as a person sees them.
+// feeds (tests/browser/live_host.cpp): the board, its updates, the engine's view of the game, the
+// finished games and their records, as a person sees them.
 //
-// Environment: LIVE_HOST, the host program; SCREENSHOT, where to write a picture of the view.
+// Environment: LIVE_HOST, the host program; SCREENSHOT and ANALYSIS_SCREENSHOT, where to write
+// pictures of the view.
 
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
@@ -46,6 +47,25 @@ describe("live view", () => {
   const stoneAt = (vertex) => page.locator(`#board .stone[data-vertex="${vertex}"]`);
   const lastMoveMark = () => page.locator("#board .last-move");
   const gameRows = () => page.locator("#games tbody tr");
+  const winRatePoints = () => page.locator("#analysis-graph .win-rate-point");
+  const scoreLeadPoints = () => page.locator("#analysis-graph .score-lead-point");
+  const variation = () => page.locator("#board .variation");
+
+  // Publishes the engine's view of one move and waits until the graph shows it: the page sees
+  // only the latest view, so each must reach it before the next is published.
+  const publishView = async (moveNumber, move, winRate, scoreLead, visits, line) => {
+    await command(["analysis", moveNumber, move, winRate, scoreLead ?? "-", visits, ...line]
+      .join(" "));
+    await page.locator(`#analysis-graph .win-rate-point[data-move="${moveNumber}"]`).waitFor();
+  };
+  // Each graph point as [move number, value] and its place in the drawing.
+  const graphPoints = (points, attribute) => points.evaluateAll((circles, name) => circles.map(
+    (circle) => ({ move: Number(circle.dataset.move), value: Number(circle.getAttribute(name)),
+                   x: Number(circle.getAttribute("cx")), y: Number(circle.getAttribute("cy")) })),
+    attribute);
+  const variationStones = () => variation().evaluateAll((stones) => stones.map(
+    (stone) => [stone.dataset.vertex, stone.dataset.order, stone.getAttribute("class"),
+                stone.textContent]));
 
   before(async () => {
     dir = mkdtempSync(join(tmpdir(), "orvex-live-"));
@@ -113,6 +133,38 @@ describe("live view", () => {
     assert.deepEqual(cells.slice(1, 7), ["lee", "白 White", "W+4", "数子 Count", "2", "23 min 0 s"]);
   });
 
+  it("graphs the engine's win rate and score lead for each analysed move", async () => {
+    assert.equal(await winRatePoints().count(), 0);
+    assert.equal(await page.locator("#view-win-rate").textContent(), "—");
+    await publishView(1, "C7", 0.55, null, 400, ["C7", "G3"]);
+    await publishView(3, "G7", 0.71, 4.5, 800, ["G7", "C3", "E5", "D5"]);
+    await publishView(5, "E5", 0.38, -2.25, 1200, ["E5", "E3", "F4", "D4"]);
+
+    const rates = await graphPoints(winRatePoints(), "data-win-rate");
+    assert.deepEqual(rates.map(({ move, value }) => [move, value]),
+                     [[1, 0.55], [3, 0.71], [5, 0.38]]);
+    const leads = await graphPoints(scoreLeadPoints(), "data-score-lead");
+    assert.deepEqual(leads.map(({ move, value }) => [move, value]), [[3, 4.5], [5, -2.25]]);
+    // Later moves lie further right; a higher win rate or lead lies higher up.
+    assert.ok(rates[0].x < rates[1].x && rates[1].x < rates[2].x);
+    assert.ok(rates[1].y < rates[0].y && rates[0].y < rates[2].y);
+    assert.ok(leads[0].y < leads[1].y);
+    assert.equal(await page.locator("#view-win-rate").textContent(), "38.0% · 第 5 手 move");
+    assert.equal(await page.locator("#view-score-lead").textContent(), "-2.3");
+    assert.equal(await page.locator("#view-visits").textContent(), "1200");
+    assert.equal(await page.locator("#view-line").textContent(), "E5 E3 F4 D4");
+  });
+
+  it("shows the latest expected line as numbered stones on the free points", async () => {
+    // E5 and E3 are played already: the line shows from its third move, colours alternating from
+    // ours, and nothing is left of the line of move 3.
+    assert.deepEqual(await variationStones(), [["F4", "3", "variation black", "3"],
+                                               ["D4", "4", "variation white", "4"]]);
+    assert.equal(await stoneAt("F4").count(), 0);
+    await page.screenshot({ path: process.env.ANALYSIS_SCREENSHOT, fullPage: true });
+    assert.ok(readFileSync(process.env.ANALYSIS_SCREENSHOT).length > 0);
+  });
+
   it("leaves a screenshot of the live view in the build directory", async () => {
     await page.screenshot({ path: process.env.SCREENSHOT, fullPage: true });
     assert.ok(readFileSync(process.env.SCREENSHOT).length > 0);
@@ -137,6 +189,19 @@ describe("live view", () => {
     assert.equal(record, readFileSync(join(dir, "games", saved[0]), "utf8"));
     assert.match(record, /^\(;SZ\[9\]KM\[7\]HA\[0\].*PB\[orvex-bot\]PW\[kim\]RE\[B\+R\];B\[cc\]/);
     assert.match(record, /;W\[eg\]\)$/);
+  });
+
+  it("starts the graph and the line anew for another game", async () => {
+    await command("rematch");
+    await page.locator("#game-room", { hasText: "8813" }).waitFor();
+    await page.locator("#board .stone").nth(1).waitFor();
+    assert.equal(await winRatePoints().count(), 0);
+    assert.equal(await variation().count(), 0);
+    assert.equal(await page.locator("#view-line").textContent(), "—");
+    await publishView(1, "C7", 0.51, 0.5, 300, ["C7", "G3", "E5", "pass"]);
+    const rates = await graphPoints(winRatePoints(), "data-win-rate");
+    assert.deepEqual(rates.map(({ move, value }) => [move, value]), [[1, 0.51]]);
+    assert.deepEqual(await variationStones(), [["E5", "3", "variation black", "3"]]);
   });
 
   it("goes back to the configuration on its tab", async () => {

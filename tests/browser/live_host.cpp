@@ -3,10 +3,15 @@
 // prints the port on a line of its own, then obeys one command per line of standard input and
 // answers each with "ok" once it is done:
 //   move    the next move of the script is played and published
+//   analysis <move number> <move> <win rate> <score lead or -> <visits> <vertex>...
+//           the engine's view of that move of the game in progress is published
 //   finish  the game ends by resignation: it is saved, counted and no longer published
+//   rematch another game against another opponent starts, its first two moves on the board
 // It ends when its standard input closes.
 
+#include <charconv>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,16 +34,27 @@ const std::vector<sgf::Stone> kScript = {
     {4, 4, sgf::B}, {4, 6, sgf::W}, {5, 5, sgf::B}, {3, 5, sgf::W},
 };
 constexpr size_t kMovesAtStart = 5;
+constexpr size_t kMovesAtRematch = 2;
 
 /// The scripted game and what it publishes.
 class ScriptedGame {
  public:
   ScriptedGame(status::StatusBoard& board, const archive::GameArchive& games)
-      : board_(board), games_(games), started_(std::chrono::system_clock::now() - 5min) {
+      : board_(board), games_(games) {
+    Start("8812", "kim", kMovesAtStart);
+  }
+
+  void Start(std::string room, std::string opponent, size_t moves_at_start) {
+    room_ = std::move(room);
+    opponent_ = std::move(opponent);
+    started_ = std::chrono::system_clock::now() - 5min;
+    kifu_ = {};
     kifu_.Size = 9;
     kifu_.Komi = 7;
     kifu_.Last();
-    for (size_t i = 0; i < kMovesAtStart; ++i) Play();
+    played_ = 0;
+    board_.PublishPlace({.in_room = true, .room = room_});
+    for (size_t i = 0; i < moves_at_start; ++i) Play();
   }
 
   void Play() {
@@ -53,16 +69,18 @@ class ScriptedGame {
         kifu_.CurColor == sgf::B ? std::optional(std::chrono::system_clock::now()) : std::nullopt);
   }
 
+  void PublishAnalysis(const status::EngineView& view) { board_.PublishAnalysis(room_, view); }
+
   void Finish() {
     archive::FinishedGame game{
-        .room = "8812",
+        .room = room_,
         .started = started_,
         .ended = std::chrono::system_clock::now(),
         .board_size = kifu_.Size,
         .komi = kifu_.Komi,
         .handicap_stones = {},
         .black_name = "orvex-bot",
-        .white_name = "kim",
+        .white_name = opponent_,
         .own_colour = sgf::Colour::kBlack,
         .result = "B+R",
         .ending = archive::Ending::kResignation,
@@ -73,16 +91,16 @@ class ScriptedGame {
     board_.CountFinishedGame(true, game.ending);
     board_.PublishGame(std::nullopt);
     board_.PublishPlace({.in_room = false, .room = ""});
-    utils::Log("game 8812 over: B+R");
+    utils::Logf("game {} over: B+R", room_);
   }
 
  private:
   status::LiveGame State() const {
     status::LiveGame state;
-    state.room = "8812";
+    state.room = room_;
     state.own_colour = sgf::Colour::kBlack;
     state.black_name = "orvex-bot";
-    state.white_name = "kim";
+    state.white_name = opponent_;
     state.board_size = kifu_.Size;
     state.komi = kifu_.Komi;
     state.moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)};
@@ -95,7 +113,9 @@ class ScriptedGame {
 
   status::StatusBoard& board_;
   const archive::GameArchive& games_;
-  const std::chrono::system_clock::time_point started_;
+  std::string room_;
+  std::string opponent_;
+  std::chrono::system_clock::time_point started_;
   sgf::Kifu kifu_;
   size_t played_ = 0;
 };
@@ -123,13 +143,26 @@ void PublishSurroundings(status::StatusBoard& board) {
   const auto now = std::chrono::system_clock::now();
   board.PublishConnection({.connected = true, .since = now - 6min, .reconnects = 1});
   board.PublishAccount({.name = "orvex-bot", .mode = "match"});
-  board.PublishPlace({.in_room = true, .room = "8812"});
   board.PublishEngine({.command_line = "/usr/games/gnugo --mode gtp --level 1",
                        .pid = 4242,
                        .started = now - 6min,
                        .restarts = 0,
                        .deadlines_missed = 0,
                        .last_answer = now - 3s});
+}
+
+// The engine's view from the words of an "analysis" command; a score lead of "-" is none.
+status::EngineView ReadEngineView(std::istringstream& words) {
+  status::EngineView view;
+  std::string score_lead;
+  words >> view.move_number >> view.move >> view.win_rate >> score_lead >> view.visits;
+  if (double lead = 0;
+      std::from_chars(score_lead.data(), score_lead.data() + score_lead.size(), lead).ec ==
+      std::errc{}) {
+    view.score_lead = lead;
+  }
+  for (std::string vertex; words >> vertex;) view.pv.push_back(vertex);
+  return view;
 }
 
 }  // namespace
@@ -157,9 +190,14 @@ int main() {
     return 1;
   }
   std::cout << (*centre)->Port() << std::endl;
-  for (std::string command; std::getline(std::cin, command);) {
+  for (std::string line; std::getline(std::cin, line);) {
+    std::istringstream words(line);
+    std::string command;
+    words >> command;
     if (command == "move") game.Play();
+    if (command == "analysis") game.PublishAnalysis(ReadEngineView(words));
     if (command == "finish") game.Finish();
+    if (command == "rematch") game.Start("8813", "park", kMovesAtRematch);
     std::cout << "ok" << std::endl;
   }
   return 0;

@@ -10,19 +10,43 @@ const h = require('./harness');
 const ACCOUNTS = {thinker: 'thinker-pw', plain: 'plain-pw'};
 
 /**
- * Plays one game: "thinker" runs `engine` with `settings` added to its config.json (at least
- * "analysis_interval"), "plain" runs GNU Go. Resolves to the finished game (the admin summary),
- * with the two orvex processes.
+ * Starts the simulator and "thinker", which runs `engine` with `settings` added to its config.json
+ * (at least "analysis_interval"), serving its web centre with `web`. Resolves to its process.
  */
-async function playAnalysedGame(run, {engine, settings, seconds = 120}) {
+async function startThinker(run, {engine, settings, web = false}) {
   await run.startSimulator(ACCOUNTS);
-  const thinker = run.startOrvex({account: 'thinker', password: ACCOUNTS.thinker, gtp: engine,
-                                  more: settings});
-  const plain = run.startOrvex({account: 'plain', password: ACCOUNTS.plain});
+  return run.startOrvex({account: 'thinker', password: ACCOUNTS.thinker, gtp: engine,
+                         more: settings, web});
+}
+
+/** Starts "plain", running GNU Go, which the matching pairs with the thinker. */
+function startPlain(run) {
+  return run.startOrvex({account: 'plain', password: ACCOUNTS.plain});
+}
+
+/** Waits for the game to end and the thinker to save it; resolves to the game and its folder. */
+async function finishedGame(run, seconds) {
   const game = await run.game((g) => g.status === 3, 'the end of a game', seconds);
   const dir = run.orvexDir({account: 'thinker'});
   await run.until(() => savedRecords(dir).length > 0, 'thinker\'s saved record', 20);
-  return {game, thinker, plain, dir};
+  return {game, dir};
+}
+
+/**
+ * Plays one game between the thinker (see startThinker) and "plain". Resolves to the finished
+ * game (the admin summary), with the two orvex processes and the thinker's folder.
+ */
+async function playAnalysedGame(run, {engine, settings, seconds = 120}) {
+  const thinker = await startThinker(run, {engine, settings});
+  const plain = startPlain(run);
+  return {...await finishedGame(run, seconds), thinker, plain};
+}
+
+/** The command line of the fake engine running these script `directives`, then "serve". */
+function fakeEngine(dir, directives) {
+  const script = path.join(dir, 'thinker-engine.script');
+  fs.writeFileSync(script, [...directives, 'serve'].join('\n') + '\n');
+  return `${process.env.FAKE_ENGINE} ${script}`;
 }
 
 /** The SGF texts saved in an orvex directory's games folder. */
@@ -47,4 +71,7 @@ function movesWithComments(sgf) {
   return moves;
 }
 
-module.exports = {ACCOUNTS, playAnalysedGame, savedRecords, movesWithComments};
+module.exports = {
+  ACCOUNTS, startThinker, startPlain, finishedGame, playAnalysedGame, fakeEngine, savedRecords,
+  movesWithComments,
+};

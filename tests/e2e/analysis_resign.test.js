@@ -8,7 +8,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const h = require('./harness');
-const {playAnalysedGame, savedRecords, movesWithComments} = require('./analysis');
+const {playAnalysedGame, fakeEngine, savedRecords, movesWithComments} = require('./analysis');
 
 // Win rates of the engine's successive answers; the policy resigns on the second one below 0.3,
 // which is the bot's fourth move.
@@ -16,14 +16,11 @@ const WIN_RATES = [0.6, 0.4, 0.2, 0.1, 0.05];
 const MOVES = 'A1 J1 A9 J9 A2';
 
 function engineScript(dir) {
-  const script = path.join(dir, 'thinker-engine.script');
-  fs.writeFileSync(script, [
+  return fakeEngine(dir, [
     `record ${path.join(dir, 'thinker-engine.commands')}`,
     `analyze kata ${WIN_RATES.join(' ')}`,
     `moves ${MOVES}`,
-    'serve',
-  ].join('\n') + '\n');
-  return `${process.env.FAKE_ENGINE} ${script}`;
+  ]);
 }
 
 const percent = (rate) => `${(rate * 100).toFixed(1)}%`;

@@ -1,8 +1,9 @@
 "use strict";
 
 // The live view: switches between the configuration and the live tab, and while the live tab is
-// shown polls /status every 500 ms to draw the board, the clocks, the link and engine state and
-// the recent log, and reads /games for the finished games. Plain script, no build step.
+// shown polls /status every 500 ms to draw the board, the clocks, the engine's view of the game,
+// the link and engine state and the recent log, and reads /games for the finished games. Plain
+// script, no build step.
 
 const svgNamespace = "http://www.w3.org/2000/svg";
 const pollInterval = 500;
@@ -20,6 +21,11 @@ let pollTimer = null;
 let pollRound = 0;
 let drawnBoard = "";
 let listedGames = -1;
+// The engine's analyses of the game on the board by move number. /status carries only the latest
+// one, so the page keeps the rest itself: a page opened mid-game graphs the game from then on.
+let analysedGame = "";
+let analysisByMove = new Map();
+let drawnGraph = "";
 
 function byId(id) {
   return document.getElementById(id);
@@ -96,7 +102,40 @@ function vertexName(x, y, size) {
   return columnLetters[x] + (size - y);
 }
 
-// Draws the grid, coordinates, stones and the mark of the last move; one unit per line gap.
+// The point of a vertex such as "D4" on a board of `size`; null for a pass or a point off it.
+function pointOf(vertex, size) {
+  const x = columnLetters.indexOf(vertex.charAt(0).toUpperCase());
+  const y = size - Number(vertex.slice(1));
+  const onBoard = x >= 0 && x < size && Number.isInteger(y) && y >= 0 && y < size;
+  return onBoard ? {x, y} : null;
+}
+
+// The engine's expected line as numbered translucent stones, its first move in our colour. A point
+// already taken (the move just played, or one the line comes back to) keeps what is there.
+function variationStones(game) {
+  if (!game.analysis) return [];
+  const colours = game.colour === "B" ? ["black", "white"] : ["white", "black"];
+  const taken = new Set();
+  const parts = [];
+  game.analysis.pv.forEach((vertex, index) => {
+    const point = pointOf(vertex, game.board_size);
+    if (!point || game.position[point.y][point.x] !== "." || taken.has(vertex)) return;
+    taken.add(vertex);
+    const colour = colours[index % 2];
+    const stone = svgElement("g", {
+      class: "variation " + colour, "data-vertex": vertex, "data-order": index + 1,
+    });
+    stone.append(svgElement("circle", {cx: point.x, cy: point.y, r: 0.45}));
+    const number = svgElement("text", {x: point.x, y: point.y});
+    number.textContent = String(index + 1);
+    stone.append(number);
+    parts.push(stone);
+  });
+  return parts;
+}
+
+// Draws the grid, coordinates, stones, the mark of the last move and the engine's expected line;
+// one unit per line gap.
 function drawBoard(game) {
   const size = game.board_size;
   const svg = byId("board");
@@ -136,7 +175,102 @@ function drawBoard(game) {
       "data-vertex": last.vertex,
     }));
   }
+  parts.push(...variationStones(game));
   svg.replaceChildren(...parts);
+}
+
+// ---- The engine's view -------------------------------------------------------------------------
+
+const graphBox = {width: 320, height: 130, left: 34, right: 34, top: 8, bottom: 18};
+
+function graphText(x, y, text, anchor, className) {
+  const label = svgElement("text", {x, y, "text-anchor": anchor, class: className});
+  label.textContent = text;
+  return label;
+}
+
+function signed(number) {
+  return (number > 0 ? "+" : "") + number.toFixed(1);
+}
+
+// Keeps the latest analysis of the game on the board; another game starts the history anew.
+function rememberAnalysis(game) {
+  const identity = game ? JSON.stringify([game.room, game.black, game.white]) : "";
+  if (identity !== analysedGame) {
+    analysedGame = identity;
+    analysisByMove = new Map();
+  }
+  if (game && game.analysis) analysisByMove.set(game.analysis.move_number, game.analysis);
+}
+
+// The win rate (0 to 1, left scale) and the score lead (right scale, even about the middle) of
+// every analysed move, over the moves of the game so far.
+function drawGraph(movesPlayed) {
+  const views = [...analysisByMove.values()].sort((a, b) => a.move_number - b.move_number);
+  const {width, height, left, right, top, bottom} = graphBox;
+  const plotWidth = width - left - right;
+  const plotHeight = height - top - bottom;
+  const lastMove = Math.max(10, movesPlayed, ...views.map((view) => view.move_number));
+  const xOf = (move) => left + (move - 1) / (lastMove - 1) * plotWidth;
+  const leads = views.filter((view) => view.score_lead !== null);
+  const largestLead = Math.max(0, ...leads.map((view) => Math.abs(view.score_lead)));
+  const leadScale = Math.max(1, Math.ceil(largestLead));
+  const rateY = (rate) => top + (1 - rate) * plotHeight;
+  const leadY = (lead) => top + (0.5 - lead / (2 * leadScale)) * plotHeight;
+  const middle = top + plotHeight / 2;
+  const parts = [
+    svgElement("rect", {x: left, y: top, width: plotWidth, height: plotHeight, class: "frame"}),
+    svgElement("line", {x1: left, y1: middle, x2: left + plotWidth, y2: middle, class: "middle"}),
+    graphText(left - 4, top + 4, "100%", "end", "scale"),
+    graphText(left - 4, middle + 4, "50%", "end", "scale"),
+    graphText(left - 4, top + plotHeight, "0%", "end", "scale"),
+    graphText(left, height - 4, "1", "middle", "scale"),
+    graphText(left + plotWidth, height - 4, String(lastMove), "middle", "scale"),
+  ];
+  if (leads.length > 0) {
+    const scaleX = left + plotWidth + 4;
+    parts.push(graphText(scaleX, top + 4, "+" + leadScale, "start", "scale"),
+               graphText(scaleX, top + plotHeight, "-" + leadScale, "start", "scale"));
+    parts.push(svgElement("polyline", {
+      points: leads.map((view) => xOf(view.move_number) + "," + leadY(view.score_lead)).join(" "),
+      class: "score-lead",
+    }));
+  }
+  parts.push(svgElement("polyline", {
+    points: views.map((view) => xOf(view.move_number) + "," + rateY(view.win_rate)).join(" "),
+    class: "win-rate",
+  }));
+  for (const view of leads) {
+    parts.push(svgElement("circle", {
+      cx: xOf(view.move_number), cy: leadY(view.score_lead), r: 2, class: "score-lead-point",
+      "data-move": view.move_number, "data-score-lead": view.score_lead,
+    }));
+  }
+  for (const view of views) {
+    parts.push(svgElement("circle", {
+      cx: xOf(view.move_number), cy: rateY(view.win_rate), r: 2, class: "win-rate-point",
+      "data-move": view.move_number, "data-win-rate": view.win_rate,
+    }));
+  }
+  byId("analysis-graph").replaceChildren(...parts);
+}
+
+function showEngineView(game) {
+  rememberAnalysis(game);
+  const movesPlayed = game ? game.moves.length : 0;
+  const graphKey = JSON.stringify([movesPlayed, [...analysisByMove.values()].map(
+    (view) => [view.move_number, view.win_rate, view.score_lead])]);
+  if (graphKey !== drawnGraph) {
+    drawGraph(movesPlayed);
+    drawnGraph = graphKey;
+  }
+  const analysis = game && game.analysis;
+  setText("view-win-rate", analysis
+    ? (analysis.win_rate * 100).toFixed(1) + "% · 第 " + analysis.move_number + " 手 move" : "—");
+  setText("view-score-lead", analysis && analysis.score_lead !== null
+    ? signed(analysis.score_lead) : "—");
+  setText("view-visits", analysis ? String(analysis.visits) : "—");
+  setText("view-line", analysis ? analysis.pv.join(" ") : "—");
 }
 
 // ---- Panels -----------------------------------------------------------------------------------
@@ -157,7 +291,8 @@ function showGame(game, now) {
     }
     return;
   }
-  const boardKey = JSON.stringify([game.board_size, game.position, game.last_move]);
+  const line = game.analysis ? [game.analysis.move_number, game.analysis.pv] : null;
+  const boardKey = JSON.stringify([game.board_size, game.position, game.last_move, line]);
   if (boardKey !== drawnBoard) {
     drawBoard(game);
     drawnBoard = boardKey;
@@ -254,6 +389,7 @@ async function poll(round) {
     if (!response.ok) throw new Error("HTTP " + response.status);
     const status = await response.json();
     showGame(status.game, status.now);
+    showEngineView(status.game);
     showSurroundings(status);
     showLog(status.log);
     if (status.counters.games !== listedGames) {
