@@ -20,6 +20,8 @@ debian_packages=(
   docker-compose
   # build the container image without a daemon (make image, and its test)
   mmdebstrap umoci
+  # `ip` brings up loopback in the network namespace each port-bound scenario runs in
+  iproute2
 )
 # A nodejs package that carries its own npm (NodeSource's) conflicts with Debian's npm package.
 command -v npm >/dev/null || debian_packages+=(npm)
