@@ -14,7 +14,8 @@ const optional = (value, format) => (value === undefined ? '-' : format(value));
 
 const ROWS = [
   ['engine thinking (ms)', (s) => optional(s.thinkMs, String)],
-  ['analysis interval (1/100 s)', (s) => optional(s.analysisInterval, (v) => (v > 0 ? String(v) : 'off'))],
+  ['analysis interval (1/100 s)',
+    (s) => optional(s.analysisInterval, (v) => (v > 0 ? String(v) : 'off'))],
   ['reports per move', (s) => optional(s.reportsPerMove, String)],
   ['ratio median relay / floors', (s) => s.ratio.toFixed(2)],
   ['relay median (µs)', (s) => s.relayMedianUs.toFixed(0)],
@@ -58,7 +59,8 @@ function analysisCosts(runs) {
   }
   const lines = ['', `analysis cost per move against "${off.label}":`];
   for (const [name, value] of COSTS) {
-    const growths = on.map((run) => `${run.label} ${signed(value(run.summary) - value(off.summary))}`);
+    const growths =
+        on.map((run) => `${run.label} ${signed(value(run.summary) - value(off.summary))}`);
     lines.push(`  ${name}: ${growths.join(', ')}`);
   }
   if (new Set(on.map((run) => run.summary.reportsPerMove)).size < 2) return lines;

@@ -76,7 +76,8 @@ function parseOptions(argv) {
     options[key] = path.resolve(options[key]);
   }
   if (options.analysisInterval > 0 && options.thinkMs <= 0) {
-    throw new Error('--analysis-interval needs --think-ms: an engine that does not think reports nothing');
+    throw new Error(
+        '--analysis-interval needs --think-ms: an engine that does not think reports nothing');
   }
   return options;
 }
