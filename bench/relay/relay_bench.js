@@ -368,8 +368,9 @@ function headline(results, options) {
 function engineLine(options) {
   const thinking = `the engine thinks ${options.thinkMs} ms per move`;
   if (options.analysisInterval <= 0) return `${thinking}; analysis off ("genmove")`;
+  const reports = reportsPerMove(options);
   return `${thinking}; analysis every ${options.analysisInterval} hundredths of a second ` +
-      `("kata-genmove_analyze"), ${reportsPerMove(options)} reports per move`;
+      `("kata-genmove_analyze"), ${reports} report${reports === 1 ? '' : 's'} per move`;
 }
 
 function report(results, options) {
