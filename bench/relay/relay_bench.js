@@ -18,10 +18,14 @@
 //   and counted apart when /status says the engine is thinking. With --think-ms N both engines
 //   (orvex's and the GTP floor's) take N ms over each "genmove", so that most reads meet a move
 //   being decided.
+//   The engine also knows "kata-genmove_analyze", which it answers in the same thinking time,
+//   writing a report of its search every interval meanwhile. orvex asks for it only when its
+//   configuration sets "analysis_interval", which --analysis-interval N (hundredths of a second,
+//   with --think-ms) does; otherwise it sends "genmove" as always.
 //
 // Usage: node relay_bench.js --orvex BIN --fake-engine BIN --floors BIN --work-dir DIR
 //        [--moves 500] [--idle-seconds 30] [--gap-ms 5] [--seed 1] [--status-poll-ms 0]
-//        [--think-ms 0]
+//        [--think-ms 0] [--analysis-interval 0]
 // bench/relay/run.sh builds the release binaries and passes the paths.
 
 const childProcess = require('node:child_process');
@@ -44,15 +48,22 @@ const STATUS_URL = 'http://127.0.0.1:8081/status';
 const ANSWER_TIMEOUT_MS = 10000;
 const START_TIMEOUT_MS = 15000;
 
+// The scripted engine's win rate for its side: neither winning nor lost, so no resign policy
+// could act on it.
+const ENGINE_WIN_RATE = 0.55;
+
 const TARGETS = {ratio: 1.5, p99Ms: 2, vmHwmKb: 8 * 1024};
 
 function parseOptions(argv) {
-  const options = {moves: 500, idleSeconds: 30, gapMs: 5, seed: 1, statusPollMs: 0, thinkMs: 0};
+  const options = {
+    moves: 500, idleSeconds: 30, gapMs: 5, seed: 1, statusPollMs: 0, thinkMs: 0,
+    analysisInterval: 0,
+  };
   const names = {
     '--orvex': 'orvex', '--fake-engine': 'fakeEngine', '--floors': 'floors',
     '--work-dir': 'workDir', '--moves': 'moves', '--idle-seconds': 'idleSeconds',
     '--gap-ms': 'gapMs', '--seed': 'seed', '--status-poll-ms': 'statusPollMs',
-    '--think-ms': 'thinkMs',
+    '--think-ms': 'thinkMs', '--analysis-interval': 'analysisInterval',
   };
   for (let i = 0; i < argv.length; i += 2) {
     const key = names[argv[i]];
@@ -63,6 +74,10 @@ function parseOptions(argv) {
     if (!options[key]) throw new Error(`missing option for ${key}`);
     // orvex runs in the work directory and reads the engine's command line from there.
     options[key] = path.resolve(options[key]);
+  }
+  if (options.analysisInterval > 0 && options.thinkMs <= 0) {
+    throw new Error(
+        '--analysis-interval needs --think-ms: an engine that does not think reports nothing');
   }
   return options;
 }
@@ -126,15 +141,29 @@ function summary(nanos) {
 
 // ---- The run -----------------------------------------------------------------------------------
 
-function writeEngineScript(workDir, engineMoves, thinkMs) {
+/**
+ * The scripted engine: the line's moves, each after `thinkMs` whether asked by "genmove" or by
+ * "kata-genmove_analyze" (which orvex uses only when its configuration says so). When orvex is
+ * to ask with analysis, "genmove" is answered "pass" (in the same time), so that a move relayed
+ * without the analysis exchange shows as a wrong answer.
+ */
+function writeEngineScript(workDir, engineMoves, options) {
   const script = path.join(workDir, 'engine.script');
-  const thinking = thinkMs > 0 ? `delay genmove ${thinkMs}\n` : '';
-  fs.writeFileSync(script,
-      `moves ${engineMoves.map((m) => engineVertex(m, SIZE)).join(' ')}\n${thinking}serve\n`);
+  const thinking = options.thinkMs > 0 ? `think ${options.thinkMs}\n` : '';
+  const analysisOnly = options.analysisInterval > 0 ? 'answer genmove = pass\\n\\n\n' : '';
+  fs.writeFileSync(script, `moves ${engineMoves.map((m) => engineVertex(m, SIZE)).join(' ')}\n` +
+      `analyze kata ${ENGINE_WIN_RATE}\n${thinking}${analysisOnly}serve\n`);
   return script;
 }
 
-function writeConfig(workDir, engineCommandLine) {
+/** How many reports the scripted engine writes per move: one at each whole interval before
+ *  its thinking time is up. */
+function reportsPerMove(options) {
+  if (options.analysisInterval <= 0) return 0;
+  return Math.ceil(options.thinkMs / (10 * options.analysisInterval)) - 1;
+}
+
+function writeConfig(workDir, engineCommandLine, analysisInterval) {
   const config = {
     user: {account: 'relay-bench', password: 'relay-bench', auto: 1},
     gtp: engineCommandLine,
@@ -143,6 +172,7 @@ function writeConfig(workDir, engineCommandLine) {
       byo_yomi_time: -1},
     welcome: '',
   };
+  if (analysisInterval > 0) config.analysis_interval = analysisInterval;
   fs.writeFileSync(path.join(workDir, 'config.json'), JSON.stringify(config));
 }
 
@@ -327,7 +357,20 @@ function headline(results, options) {
     cpuPerMoveUs: (gameMs * 1000) / options.moves,
     vmHwmMb: results.memory.vmHwmKb / 1024,
     threads: results.memory.threads,
+    thinkMs: options.thinkMs,
+    analysisInterval: options.analysisInterval,
+    reportsPerMove: reportsPerMove(options),
+    loadBefore: results.loadBefore,
+    loadAfter: results.loadAfter,
   };
+}
+
+function engineLine(options) {
+  const thinking = `the engine thinks ${options.thinkMs} ms per move`;
+  if (options.analysisInterval <= 0) return `${thinking}; analysis off ("genmove")`;
+  const reports = reportsPerMove(options);
+  return `${thinking}; analysis every ${options.analysisInterval} hundredths of a second ` +
+      `("kata-genmove_analyze"), ${reports} report${reports === 1 ? '' : 's'} per move`;
 }
 
 function report(results, options) {
@@ -341,6 +384,7 @@ function report(results, options) {
   const lines = [
     `relay benchmark: ${options.moves} opponent moves on ${SIZE}x${SIZE}, line of seed ` +
         `${results.seed}, ${options.gapMs} ms between moves`,
+    engineLine(options),
     '                                   median        p99        max',
     `relay "move" -> "gen_move"     ${micros(relayTimes.median)} ${micros(relayTimes.p99)} ` +
         `${micros(relayTimes.max)}`,
@@ -361,7 +405,7 @@ function report(results, options) {
     `"gen_move"s with a stale "mcnt": ${results.times.staleCounts}; ` +
         `events from orvex: ${JSON.stringify(Object.fromEntries(results.received))}`,
     `load average (1 min) before and after: ${results.loadBefore.toFixed(2)}, ` +
-        `${os.loadavg()[0].toFixed(2)} on ${os.cpus().length} CPUs (other work on the machine ` +
+        `${results.loadAfter.toFixed(2)} on ${os.cpus().length} CPUs (other work on the machine ` +
         'shows in every figure)',
     `logs and samples: ${options.workDir}`,
   ];
@@ -381,12 +425,12 @@ async function main() {
   fs.mkdirSync(options.workDir, {recursive: true});
   const {moves, seed} = randomGame(SIZE, 2 * options.moves, options.seed);
   const script = writeEngineScript(options.workDir, moves.filter((move) => move.c === WHITE),
-      options.thinkMs);
+      options);
   if (/\s/.test(options.fakeEngine + script)) {
     throw new Error('the engine command line is cut at white space: use paths without any');
   }
   const engineCommandLine = `${options.fakeEngine} ${script}`;
-  writeConfig(options.workDir, engineCommandLine);
+  writeConfig(options.workDir, engineCommandLine, options.analysisInterval);
 
   const platform = new Platform({api: API, rt: RT, account: ACCOUNT, game: gameInfo});
   await platform.start();
@@ -414,6 +458,7 @@ async function main() {
     results.memory = {vmHwmKb: kilobytes(status.VmHWM), vmRssKb: kilobytes(status.VmRSS),
       threads: Number(status.Threads)};
     results.received = platform.received;
+    results.loadAfter = os.loadavg()[0];
   } finally {
     await stopOrvex(orvex);
     platform.close();

@@ -27,6 +27,13 @@
 //                      report lines and "play MOVE", MOVE taken as for "genmove"; the win rates
 //                      W1, W2 ... (0 to 1, the last one repeated) go to successive answers, with
 //                      a score lead of 30 * (W - 0.5) in KataGo's reports
+//   think MS           "genmove" and the analysing move command are answered MS milliseconds
+//                      after they are read, as by an engine given a fixed time per move, however
+//                      long the reports take to write. The analysing command then writes "="
+//                      at once and one report line of ten candidates (the move first, each with
+//                      a line of ten moves) at each whole multiple of its interval (its last
+//                      word, in hundredths of a second) that falls before the MS are up, as a
+//                      real engine does while it searches; then "play MOVE"
 //   hang-genmove N [FILE]
 //                      the Nth "genmove" (from 1) is never answered: the engine stops reading
 //                      and writing and waits for a signal, as a deadlocked engine would. With N 1
@@ -61,6 +68,8 @@
 #include <vector>
 
 namespace {
+
+using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void Fail(const std::string& message) {
   std::string text = "fake_engine: " + message + "\n";
@@ -149,6 +158,8 @@ class Engine {
       }
       for (double rate; words >> rate;) win_rates_.push_back(rate);
       if (win_rates_.empty()) Fail("analyze needs at least one win rate");
+    } else if (directive == "think") {
+      think_ = std::chrono::milliseconds(std::stol(rest));
     } else if (directive == "hang-genmove") {
       std::istringstream words(rest);
       if (!(words >> hang_at_genmove_) || hang_at_genmove_ < 1) Fail("hang-genmove needs N >= 1");
@@ -183,12 +194,18 @@ class Engine {
     if (!answers_.count("protocol_version")) answers_["protocol_version"] = "= 2\n\n";
     while (true) {
       std::string line = ReadCommand();
+      const Clock::time_point thought = Clock::now() + think_;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       std::string word = line.substr(0, line.find(' '));
       if (word == "genmove" && ++genmoves_ == hang_at_genmove_ && MayHang()) Hang();
       if (auto delay = delays_.find(word); delay != delays_.end()) {
         std::this_thread::sleep_for(delay->second);
       }
+      if (think_.count() > 0 && IsAnalyzeCommand(word)) {
+        AnswerWhileThinking(line, thought);
+        continue;
+      }
+      if (word == "genmove") std::this_thread::sleep_until(thought);
       WriteAll(STDOUT_FILENO, AnswerTo(line, word));
       if (Lower(word) == "quit") std::exit(0);
     }
@@ -211,33 +228,82 @@ class Engine {
     if (word == "known_command" && !analyze_dialect_.empty()) {
       return line.substr(word.size() + 1) == AnalyzeCommand() ? "= true\n\n" : "= false\n\n";
     }
-    if (!analyze_dialect_.empty() && word == AnalyzeCommand()) return AnalyzedMove();
+    if (IsAnalyzeCommand(word)) return AnalyzedMove();
     if (echo_) return "= " + line + "\n\n";
     return "= \n\n";
+  }
+
+  bool IsAnalyzeCommand(const std::string& word) const {
+    return !analyze_dialect_.empty() && word == AnalyzeCommand();
   }
 
   std::string AnalyzeCommand() const {
     return analyze_dialect_ == "kata" ? "kata-genmove_analyze" : "lz-genmove_analyze";
   }
 
-  // One report line of a single candidate, in the dialect's own scale of win rates.
-  std::string Report(const std::string& move, int visits, double win_rate) const {
-    std::ostringstream line;
-    line << "info move " << move << " visits " << visits << " winrate ";
+  // One candidate of a report, in the dialect's own scale of win rates.
+  std::string Candidate(const std::string& move, int order, int visits, double win_rate,
+                        const std::string& line_after) const {
+    std::ostringstream text;
+    text << "info move " << move << " visits " << visits << " winrate ";
     if (analyze_dialect_ == "kata") {
-      line << win_rate << " scoreLead " << 30 * (win_rate - 0.5);
+      text << win_rate << " scoreLead " << 30 * (win_rate - 0.5);
     } else {
-      line << static_cast<int>(win_rate * 10000) << " prior 1000 lcb 100";
+      text << static_cast<int>(win_rate * 10000) << " prior 1000 lcb 100";
     }
-    line << " order 0 pv " << move << " A1 pass\n";
-    return line.str();
+    text << " order " << order << " pv " << move << line_after;
+    return text.str();
+  }
+
+  double NextWinRate() {
+    const double win_rate = win_rates_.front();
+    if (win_rates_.size() > 1) win_rates_.pop_front();
+    return win_rate;
   }
 
   std::string AnalyzedMove() {
-    const double win_rate = win_rates_.front();
-    if (win_rates_.size() > 1) win_rates_.pop_front();
+    const double win_rate = NextWinRate();
     const std::string move = NextMove();
-    return "=\n" + Report("A2", 3, 0.99) + Report(move, 40, win_rate) + "play " + move + "\n\n";
+    return "=\n" + Candidate("A2", 0, 3, 0.99, " A1 pass") + "\n" +
+           Candidate(move, 0, 40, win_rate, " A1 pass") + "\nplay " + move + "\n\n";
+  }
+
+  // Answers the analysing command `line` as an engine searching until `thought` does: at once
+  // "=", then a report at each interval the command asks for, then "play MOVE" when time is up.
+  void AnswerWhileThinking(const std::string& line, Clock::time_point thought) {
+    const double win_rate = NextWinRate();
+    const std::string move = NextMove();
+    const long interval_centis = std::atol(line.substr(line.rfind(' ') + 1).c_str());
+    const std::chrono::milliseconds interval(10 * interval_centis);
+    WriteAll(STDOUT_FILENO, "=\n");
+    int reports = 0;
+    for (auto at = thought - think_ + interval; interval_centis > 0 && at < thought;
+         at += interval) {
+      std::this_thread::sleep_until(at);
+      WriteAll(STDOUT_FILENO, SearchReport(move, ++reports, win_rate));
+    }
+    std::this_thread::sleep_until(thought);
+    WriteAll(STDOUT_FILENO, "play " + move + "\n\n");
+  }
+
+  // The `reports`th report of a search that settles on `move`: ten candidates, each followed
+  // by a line of ten moves.
+  std::string SearchReport(const std::string& move, int reports, double win_rate) const {
+    static constexpr std::string_view kColumns = "ABCDEFGHJKLMNOPQRST";
+    std::string report;
+    for (int order = 0; order < 10; ++order) {
+      const std::string candidate =
+          order == 0 ? move : std::string(1, kColumns[order]) + std::to_string(order);
+      std::string line_after;
+      for (int step = 1; step < 10; ++step) {
+        line_after += " " + std::string(1, kColumns[(order + step) % kColumns.size()]) +
+                      std::to_string(step + 1);
+      }
+      if (order > 0) report += " ";
+      report += Candidate(candidate, order, 100 * reports / (order + 1),
+                          win_rate * (10 - order) / 10, line_after);
+    }
+    return report + "\n";
   }
 
   std::string NextMove() {
@@ -255,7 +321,8 @@ class Engine {
   bool echo_ = false;
   std::string analyze_dialect_;  // empty: no analysing move command
   std::deque<double> win_rates_;
-  long hang_at_genmove_ = 0;  // 0: never
+  std::chrono::milliseconds think_{0};  // 0: answer at once
+  long hang_at_genmove_ = 0;            // 0: never
   std::string hang_once_file_;
   bool hang_ignores_sigterm_ = false;
   long genmoves_ = 0;

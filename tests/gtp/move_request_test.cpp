@@ -60,6 +60,22 @@ TEST_F(MoveRequestTest, AsksWithTheCommandTheEngineKnowsAndReadsItsAnalysis) {
   }
 }
 
+TEST_F(MoveRequestTest, OfReportsArrivingWhileTheEngineThinksTheLastIsTheMovesAnalysis) {
+  // A report of ten candidates every 20 ms over 100 ms of thinking: four reports, the last
+  // with 400 visits for the move, each arriving in a read of its own.
+  auto engine = StartClient("analyze kata 0.5\nmoves Q16\nthink 100\n");
+  ASSERT_TRUE(engine);
+  auto move = AskForMove(*engine, sgf::Colour::kBlack, 2, kMoveTime);
+  ASSERT_TRUE(move.ok()) << move.error().text;
+  EXPECT_EQ(move->text, "Q16");
+  ASSERT_TRUE(move->analysis);
+  EXPECT_EQ(move->analysis->move, "Q16");
+  EXPECT_EQ(move->analysis->visits, 400);
+  EXPECT_DOUBLE_EQ(move->analysis->win_rate, 0.5);
+  ASSERT_EQ(move->analysis->pv.size(), 10u);
+  EXPECT_EQ(move->analysis->pv.front(), "Q16");
+}
+
 TEST_F(MoveRequestTest, WithoutAnIntervalSendsPlainGenmoveOnly) {
   auto engine = StartClient("analyze kata 0.5\nmoves D4\n");
   ASSERT_TRUE(engine);
