@@ -1,5 +1,7 @@
 #include "archive/finished_game.h"
 
+#include <algorithm>
+
 namespace orvex::archive {
 
 std::string_view EndingName(Ending ending) {
@@ -14,6 +16,16 @@ std::string_view EndingName(Ending ending) {
       return "left";
   }
   return "unknown";
+}
+
+std::optional<AnalysisSummary> Summarise(std::span<const AnalysedMove> moves) {
+  if (moves.empty()) return std::nullopt;
+  const auto lowest = std::ranges::min_element(moves, {}, &AnalysedMove::win_rate);
+  return AnalysisSummary{.moves = static_cast<int64_t>(moves.size()),
+                         .first_win_rate = moves.front().win_rate,
+                         .last_win_rate = moves.back().win_rate,
+                         .lowest_win_rate = lowest->win_rate,
+                         .last_score_lead = moves.back().score_lead};
 }
 
 }  // namespace orvex::archive

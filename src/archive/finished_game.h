@@ -4,6 +4,8 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,28 @@ enum class Ending {
 
 /// The word an index line and the metrics use for `ending`: "resign", "count", "time", "left".
 std::string_view EndingName(Ending ending);
+
+/// The engine's view of one of the bot's moves, as the summary of a game takes it.
+struct AnalysedMove {
+  /// For the bot, 0 to 1.
+  double win_rate = 0;
+  std::optional<double> score_lead;
+};
+
+/// What the engine thought over a game, from the bot's analysed moves.
+struct AnalysisSummary {
+  int64_t moves = 0;
+  double first_win_rate = 0;
+  double last_win_rate = 0;
+  double lowest_win_rate = 0;
+  /// The last analysed move's, when the engine gave one there.
+  std::optional<double> last_score_lead;
+
+  bool operator==(const AnalysisSummary&) const = default;
+};
+
+/// The summary of the analysed moves `moves`, in the order played; none without any.
+std::optional<AnalysisSummary> Summarise(std::span<const AnalysedMove> moves);
 
 /// Everything a saved game holds. Moves are in the order played, passes as X = Y = -1; the
 /// handicap stones are set up before the first move.
@@ -46,6 +70,8 @@ struct FinishedGame {
   /// The comment on each move, in the order of `moves` (the engine's analysis of the bot's
   /// moves); empty for a move without one. It may be shorter than `moves`.
   std::vector<std::string> comments;
+  /// What the engine thought of the bot's moves; none when no move was analysed.
+  std::optional<AnalysisSummary> analysis;
 };
 
 }  // namespace orvex::archive

@@ -53,6 +53,41 @@ bool ReadField(const OrderedJson& value, int64_t IndexEntry::*field, IndexEntry&
   return true;
 }
 
+OrderedJson SummaryJson(const AnalysisSummary& summary) {
+  OrderedJson object;
+  object["moves"] = summary.moves;
+  object["first_win_rate"] = summary.first_win_rate;
+  object["last_win_rate"] = summary.last_win_rate;
+  object["lowest_win_rate"] = summary.lowest_win_rate;
+  if (summary.last_score_lead) object["last_score_lead"] = *summary.last_score_lead;
+  return object;
+}
+
+std::optional<double> NumberMember(const OrderedJson& object, const char* key) {
+  auto member = object.find(key);
+  if (member == object.end() || !member->is_number()) return std::nullopt;
+  return member->get<double>();
+}
+
+// The line's "analysis" member; none when it has none or one that does not read, which leaves
+// the rest of the line as good as before.
+std::optional<AnalysisSummary> SummaryOf(const OrderedJson& line) {
+  auto member = line.find("analysis");
+  if (member == line.end() || !member->is_object()) return std::nullopt;
+  auto moves = member->find("moves");
+  const std::optional<double> first = NumberMember(*member, "first_win_rate");
+  const std::optional<double> last = NumberMember(*member, "last_win_rate");
+  const std::optional<double> lowest = NumberMember(*member, "lowest_win_rate");
+  if (moves == member->end() || !moves->is_number_integer() || !first || !last || !lowest) {
+    return std::nullopt;
+  }
+  return AnalysisSummary{.moves = moves->get<int64_t>(),
+                         .first_win_rate = *first,
+                         .last_win_rate = *last,
+                         .lowest_win_rate = *lowest,
+                         .last_score_lead = NumberMember(*member, "last_score_lead")};
+}
+
 std::optional<IndexEntry> EntryOf(const OrderedJson& line) {
   if (!line.is_object()) return std::nullopt;
   IndexEntry entry;
@@ -63,6 +98,7 @@ std::optional<IndexEntry> EntryOf(const OrderedJson& line) {
       return std::nullopt;
     }
   }
+  entry.analysis = SummaryOf(line);
   return entry;
 }
 
@@ -91,6 +127,7 @@ IndexEntry EntryFor(const FinishedGame& game, const std::string& file) {
           std::chrono::duration_cast<std::chrono::seconds>(game.ended - game.started).count(),
       .ended = std::string(EndingName(game.ending)),
       .file = file,
+      .analysis = game.analysis,
   };
 }
 
@@ -100,6 +137,7 @@ OrderedJson EntryJson(const IndexEntry& entry) {
     // Captured by an initializer: clang 14 (the fuzz build) cannot capture a structured binding.
     std::visit([&, &key = key](auto pointer) { object[key] = entry.*pointer; }, field);
   }
+  if (entry.analysis) object["analysis"] = SummaryJson(*entry.analysis);
   return object;
 }
 

@@ -3,6 +3,7 @@
 // The index of saved games: one JSON object per line, one line per game, oldest first.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,9 @@ struct IndexEntry {
   std::string ended;
   /// The record's file name inside the games folder.
   std::string file;
+  /// What the engine thought, only for a game with analysed moves; a line without it is written
+  /// exactly as before there was one.
+  std::optional<AnalysisSummary> analysis;
 
   bool operator==(const IndexEntry&) const = default;
 };
@@ -37,7 +41,8 @@ struct IndexEntry {
 /// The index entry of `game`, whose record is saved as `file`.
 IndexEntry EntryFor(const FinishedGame& game, const std::string& file);
 
-/// The entry as a JSON object, members in the order of the fields above.
+/// The entry as a JSON object, members in the order of the fields above; "analysis" only when
+/// the entry has one.
 utils::OrderedJson EntryJson(const IndexEntry& entry);
 
 /// The entry as one index line, line feed included.

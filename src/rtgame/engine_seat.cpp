@@ -1,4 +1,4 @@
-// The engine seat: the engine, bringing it up to date with an order, and the move cycle.
+// The engine seat: the engine, and the move cycle that asks it for a move and checks the answer.
 
 #include "rtgame/engine_seat.h"
 
@@ -7,10 +7,9 @@
 
 #include "gtp/sgf/kifu.h"
 #include "gtp/time_left.h"
-#include "rtgame/board_size_engine.h"
-#include "rtgame/duration_text.h"
+#include "rtgame/answer_once.h"
 #include "rtgame/engine_loader.h"
-#include "rtgame/vertex.h"
+#include "rtgame/seat_deadlines.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -22,17 +21,6 @@ constexpr char kThinkingBanner[] = ".........................AI Thinking........
 // How often an answer that is no playable move is answered by a replay and a new request before
 // the game is resigned.
 constexpr int kMaxRequestsAgain = 3;
-
-// An engine that ends this soon after starting, this many times in a row, is restarted only once
-// a minute from then on.
-constexpr int64_t kQuickDeathSeconds = 10;
-constexpr int kQuickDeathsBeforeSlowing = 3;
-constexpr int64_t kSlowRestartSeconds = 60;
-
-// A move whose engine ran out of time is asked for this many times at most.
-constexpr int kTriesPerMove = 2;
-// A hung engine is not reading its input: it gets this long after each stage of the stop.
-constexpr std::chrono::milliseconds kHungEngineGrace{500};
 
 std::string Upper(std::string text) {
   std::transform(text.begin(), text.end(), text.begin(),
@@ -46,84 +34,13 @@ bool Contains(const std::string& text, const char* word) {
 
 bool IsPass(const sgf::Stone& move) { return move.X == -1 && move.Y == -1; }
 
-// The colour a recorded stone is replayed with: a node without a move goes to the engine as black,
-// the colour it takes when none is named.
-sgf::Colour ReplayColour(const sgf::Stone& stone) {
-  return sgf::ColourOfRecord(stone.C).value_or(sgf::Colour::kBlack);
-}
-
 bool OnBoard(const sgf::Stone& move, int32_t size) {
   return move.X >= 0 && move.Y >= 0 && move.X < size && move.Y < size;
 }
 
 void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); }
 
-// The time gone since the move was decided, when the clock it carries was read.
-std::chrono::milliseconds SpentOn(Clock::time_point start) {
-  return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start);
-}
-
-DeadlineSettings Deadlines(const EngineOrder& order) {
-  return {.main_time = std::chrono::seconds(order.config.Game.MainTime),
-          .cap = std::chrono::seconds(order.config.MoveDeadlineCap)};
-}
-
-// A new engine from the same command line is taken to load as long as this one did.
-RetryCost RetryCostOf(const gtp::GTPClient& engine) {
-  return {.load_time = engine.LoadTime().value_or(std::chrono::milliseconds::zero())};
-}
-
 }  // namespace
-
-EngineClock ClockFor(const EngineBoard& game, const config::GameConfig& limits) {
-  int64_t main = game.main_time;
-  int64_t byo = game.byo_yomi - 5;
-  if (byo < 0) byo = game.byo_yomi;
-  if (limits.MainTime >= 0 && limits.MainTime < main) main = limits.MainTime;
-  if (limits.ByoYomiTime >= 0 && limits.ByoYomiTime < byo) byo = limits.ByoYomiTime;
-  return {static_cast<int>(main), static_cast<int>(byo)};
-}
-
-// Hands the answer to a move order on exactly once; an order left without one is answered "no
-// move", so that the game-state side always learns that the move is over.
-class EngineSeat::AnswerOnce {
- public:
-  AnswerOnce(const MoveRequest& request, const Reply& reply) : request_(request), reply_(reply) {}
-  ~AnswerOnce() { Give(EngineAnswer::Kind::kNone); }
-  AnswerOnce(const AnswerOnce&) = delete;
-  AnswerOnce& operator=(const AnswerOnce&) = delete;
-
-  void Give(EngineAnswer::Kind kind, sgf::Stone move = {}, std::string text = {},
-            std::optional<gtp::Analysis> analysis = std::nullopt) {
-    if (given_) return;
-    given_ = true;
-    reply_({.kind = kind,
-            .ticket = request_.ticket,
-            .colour = request_.colour,
-            .move = move,
-            .text = std::move(text),
-            .start = request_.start,
-            .answers_opponent = request_.opponent_vertex.has_value(),
-            .analysis = std::move(analysis)});
-  }
-
-  // Ends the game the way the settings say when the engine cannot give a move in time: resigned,
-  // or counted as it stands.
-  void EndOnEngineTimeout(const config::Config& config, std::string_view why) {
-    if (config.OnEngineTimeout == config::EngineTimeoutAction::kCount) {
-      utils::Logf("{}; the game is counted as it stands\n", why);
-      Give(EngineAnswer::Kind::kCount);
-    } else {
-      utils::Logf("{}; the game is resigned\n", why);
-      Give(EngineAnswer::Kind::kResign);
-    }
-  }
-
- private:
-  const MoveRequest& request_;
-  const Reply& reply_;
-  bool given_ = false;
-};
 
 EngineSeat::EngineSeat(const config::ConfigStore& config, Pauses& pauses,
                        status::StatusBoard& status, LoadingHook still_loading)
@@ -224,68 +141,6 @@ void EngineSeat::Carry(const EngineOrder& order, const Reply& reply) {
   if (answers_opponent) utils::Log("Opponent Play:", *request->opponent_vertex);
   AnswerOnce answer(*request, reply);
   Think(order, answer);
-}
-
-// Engines go on from one game to the next; another one is started only when the order's board
-// size is played by an engine of another command line.
-void EngineSeat::FollowBoardSize(const EngineOrder& order) {
-  const int64_t size = BoardSizeOf(order.board);
-  std::string running;
-  {
-    std::lock_guard lock(engine_mutex_);
-    if (board_size_ == size) return;
-    board_size_ = size;
-    running = engine_state_.command_line;
-  }
-  const std::string& wanted = config::EngineCommandFor(order.config, size);
-  if (wanted == running) return;
-  utils::Logf("board size {} is played by \"{}\"; it takes over from \"{}\"\n", size, wanted,
-              running);
-  if (auto loaded = LoadGTP(); !loaded) {
-    utils::Log("starting the engine failed:", loaded.error().text);
-  }
-}
-
-// Plays into the engine the moves of the order it lacks, or replays the whole game into an engine
-// whose board holds something else.
-void EngineSeat::BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine,
-                               const EngineOrder& order) {
-  const EngineBoard& board = order.board;
-  if (synced_engine_.lock() == engine && board.Extends(held_)) {
-    for (size_t i = held_.moves.size(); i < board.moves.size(); ++i) {
-      const sgf::Stone& move = board.moves[i];
-      (void)engine->Move(ReplayColour(move), Vertex(move, board.size));
-    }
-  } else if (!ReplayInto(*engine, order)) {
-    // Refused: every later order asks again, of whichever engine is running then.
-    synced_engine_.reset();
-    return;
-  }
-  held_ = board;
-  synced_engine_ = engine;
-}
-
-// The engine's board from scratch: the setup stones as moves, each answered by a white pass (so
-// handicap stones need no handicap command), then the moves, then the clock. False, with nothing
-// more sent, when the engine refuses the board size: its moves would be those of another board.
-// Other answers are not looked at: a refused command leaves the engine as it is, and the next
-// set-up rebuilds it.
-bool EngineSeat::ReplayInto(gtp::GTPClient& engine, const EngineOrder& order) {
-  const EngineBoard& board = order.board;
-  (void)engine.ClearBoard();
-  const int64_t size = BoardSizeOf(board);
-  size_refusal_ = SizeRefusal(engine.BoardSize(static_cast<int>(size)), RunningCommandLine(), size);
-  if (size_refusal_) return false;
-  for (const sgf::Stone& stone : board.setup) {
-    (void)engine.Move(ReplayColour(stone), Vertex(stone, board.size));
-    (void)engine.Move(sgf::Colour::kWhite, "pass");
-  }
-  for (const sgf::Stone& move : board.moves) {
-    (void)engine.Move(ReplayColour(move), Vertex(move, board.size));
-  }
-  const EngineClock clock = ClockFor(board, order.config.Game);
-  gtp::SetTimeSettings(engine, clock.main, clock.byo, static_cast<int>(board.periods));
-  return true;
 }
 
 void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
@@ -410,76 +265,6 @@ void EngineSeat::TellTimeLeft(gtp::GTPClient& engine, const MoveRequest& request
   if (!left) return;
   (void)gtp::SendTimeLeft(engine, request.colour, left->seconds, left->periods,
                           kShortCommandDeadline);
-}
-
-// After an exchange with `engine` ran out of time: one line saying so; the game ended at once when
-// this was the move's last try or too little time is left for another (before anything else, so
-// that the message arrives in time); then a new engine in place of the hung one, into which the
-// next request replays the game. True when the move is to be asked for again.
-bool EngineSeat::ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& order, int overruns,
-                                   AnswerOnce& answer) {
-  const gtp::Overrun overrun = *engine.Conn().LastOverrun();
-  utils::Logf(
-      "the engine (pid {}) did not answer \"{}\" within {}; it is stopped and started again\n",
-      engine.Conn().Pid(), overrun.command, FormatDuration(overrun.after));
-  const bool in_game = !order.move->game_left.stop_requested();
-  const MoveRequest& request = *order.move;
-  const bool ask_again =
-      overruns < kTriesPerMove &&
-      RetryFits(request.clock, Deadlines(order), SpentOn(request.start), RetryCostOf(engine));
-  if (in_game && !ask_again) {
-    answer.EndOnEngineTimeout(order.config, overruns < kTriesPerMove
-                                                ? "too little time is left to ask a new engine"
-                                                : "the engine ran out of time twice on this move");
-  }
-  engine.Conn().Stop(kHungEngineGrace);
-  PublishEngine([](status::EngineState& state) {
-    ++state.deadlines_missed;
-    ++state.restarts;
-  });
-  if (auto loaded = LoadGTP(); !loaded) {
-    utils::Log("restarting the engine failed:", loaded.error().text);
-  }
-  return in_game && ask_again;
-}
-
-// After a failed request for a move: a pause, then a restart when the engine has ended. False
-// when the move is no longer wanted (the game was left, or the play client shuts down).
-bool EngineSeat::RecoverEngine(const MoveRequest& request) {
-  if (!pauses_.Pause(1) || request.game_left.stop_requested()) return false;
-  auto engine = Engine();
-  if (engine && engine->Conn().IsRunning()) return true;
-  return RestartEngine(request);
-}
-
-bool EngineSeat::RestartEngine(const MoveRequest& request) {
-  Clock::time_point started;
-  {
-    std::lock_guard lock(engine_mutex_);
-    started = engine_started_;
-  }
-  const bool ended_quickly = Clock::now() - started < pauses_.Second() * kQuickDeathSeconds;
-  quick_deaths_ = ended_quickly ? quick_deaths_ + 1 : 0;
-  if (quick_deaths_ >= kQuickDeathsBeforeSlowing) {
-    if (!restarts_slowed_) {
-      utils::Log("the engine ended within", kQuickDeathSeconds, "s of starting",
-                 kQuickDeathsBeforeSlowing, "times in a row; it is restarted once a minute now");
-      restarts_slowed_ = true;
-    }
-    if (!pauses_.Pause(kSlowRestartSeconds) || request.game_left.stop_requested()) return false;
-  } else {
-    restarts_slowed_ = false;
-  }
-  utils::Log("the engine has ended; restarting it");
-  PublishEngine([](status::EngineState& engine) { ++engine.restarts; });
-  {
-    // A start that fails counts as an engine that ended at once.
-    std::lock_guard lock(engine_mutex_);
-    engine_started_ = Clock::now();
-  }
-  if (auto loaded = LoadGTP(); !loaded)
-    utils::Log("restarting the engine failed:", loaded.error().text);
-  return true;
 }
 
 }  // namespace orvex::rtgame

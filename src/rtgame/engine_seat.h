@@ -74,22 +74,25 @@ class EngineSeat {
   int64_t WantedBoardSize() const;
   std::string RunningCommandLine() const;
   void Carry(const EngineOrder& order, const Reply& reply);
+  // The engine's board (engine_seat_board.cpp).
   void FollowBoardSize(const EngineOrder& order);
   void BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine, const EngineOrder& order);
   bool ReplayInto(gtp::GTPClient& engine, const EngineOrder& order);
+  // The move cycle.
   void Think(const EngineOrder& order, AnswerOnce& answer);
   void PublishAnalysis(const Ticket& ticket, const gtp::Analysis& analysis);
   bool ResignsByPolicy(const EngineOrder& order, const std::optional<gtp::Analysis>& analysis);
   std::optional<sgf::Stone> ChooseMove(std::string& answer, const EngineOrder& order) const;
-  bool RecoverEngine(const MoveRequest& request);
-  bool RestartEngine(const MoveRequest& request);
   std::optional<gtp::MoveReply> AskEngine(gtp::GTPClient& engine, const EngineOrder& order,
                                           std::chrono::milliseconds deadline);
   static std::chrono::milliseconds TimeToThink(const EngineOrder& order,
                                                const gtp::GTPClient& engine, int overruns);
   void TellTimeLeft(gtp::GTPClient& engine, const MoveRequest& request);
+  // Recovery from an engine that hung or ended (engine_seat_recovery.cpp).
   bool ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& order, int overruns,
                          AnswerOnce& answer);
+  bool RecoverEngine(const MoveRequest& request);
+  bool RestartEngine(const MoveRequest& request);
   void PublishEngine(const std::function<void(status::EngineState&)>& change);
 
   const config::ConfigStore& config_;

@@ -62,7 +62,9 @@ void GameRequests::SendChatContent(const std::string& text, int64_t hand, const 
                             {"cmtType", kCommentKind},
                             {"hand", hand}};
   // The comment is a courtesy: whatever becomes of it, the chat line is sent.
-  (void)httpclient::Post(comment_url_, comment, headers);
+  if (auto posted = httpclient::Post(comment_url_, comment, headers); !posted) {
+    utils::Log("posting the chat line as a comment failed:", posted.error().text);
+  }
   link_.EmitWithEnvelope(room, "chat", {{"user_name", state.OurName()}, {"content", text}});
 }
 

@@ -51,20 +51,27 @@ void ReportMove(const sgf::Position& board, const EngineAnswer& answer) {
 struct SavedMoves {
   std::vector<sgf::Stone> moves;
   std::vector<std::string> comments;
+  std::vector<archive::AnalysedMove> analysed;
 };
 
-// The record's moves, each with its comment (`comments` by move number from 1), less the play
-// client's own passes: a pass of the engine reaches the server as a count, never as a move, so
-// the game the platform keeps has none of them.
+// The record's moves, each with the engine's analysis as its comment (`analyses` by move number
+// from 1), less the play client's own passes: a pass of the engine reaches the server as a count,
+// never as a move, so the game the platform keeps has none of them.
 SavedMoves MovesToSave(const std::vector<sgf::Stone>& record,
-                       const std::map<int64_t, std::string>& comments, int64_t role) {
+                       const std::map<int64_t, gtp::Analysis>& analyses, int64_t role) {
   SavedMoves saved;
   for (size_t i = 0; i < record.size(); ++i) {
     const sgf::Stone& move = record[i];
     if (move.C == role && move.X == -1 && move.Y == -1) continue;
     saved.moves.push_back(move);
-    const auto comment = comments.find(static_cast<int64_t>(i) + 1);
-    saved.comments.push_back(comment == comments.end() ? std::string() : comment->second);
+    const auto analysis = analyses.find(static_cast<int64_t>(i) + 1);
+    if (analysis == analyses.end()) {
+      saved.comments.emplace_back();
+      continue;
+    }
+    saved.comments.push_back(gtp::AnalysisText(analysis->second));
+    saved.analysed.push_back(
+        {.win_rate = analysis->second.win_rate, .score_lead = analysis->second.score_lead});
   }
   return saved;
 }
@@ -267,6 +274,7 @@ void GameSync::LeaveGame() {
   game_left_ = std::stop_source();
   pending_.reset();
   sent_.reset();
+  analysis_chat_.StartOver();
 }
 
 // ---- The record and the engine --------------------------------------------------------------
@@ -353,23 +361,31 @@ void GameSync::Send(const EngineAnswer& answer) {
       break;
   }
   if (!record_->Play(answer.move)) return;
-  if (answer.analysis) {
-    move_comments_[record_->MovesToCurrentNode()] = gtp::AnalysisText(*answer.analysis);
-  }
+  if (answer.analysis) move_analyses_[record_->MovesToCurrentNode()] = *answer.analysis;
   sent_ = turn;
   PublishGame();
   const sgf::Position board = record_->CurPos;
   if (answer.kind == Kind::kPass) {
     ForcedCount([board, answer] { ReportMove(board, answer); });
-    return;
+  } else {
+    const sgf::Stone& move = answer.move;
+    Emit("gen_move", {{"move",
+                       {{"x", move.X},
+                        {"y", move.Y},
+                        {"c", std::to_string(sgf::ServerCode(answer.colour))},
+                        {"mcnt", answer.ticket.turn}}}});
+    ReportMove(board, answer);
   }
-  const sgf::Stone& move = answer.move;
-  Emit("gen_move", {{"move",
-                     {{"x", move.X},
-                      {"y", move.Y},
-                      {"c", std::to_string(sgf::ServerCode(answer.colour))},
-                      {"mcnt", answer.ticket.turn}}}});
-  ReportMove(board, answer);
+  if (answer.analysis) ChatAnalysis(*answer.analysis);
+}
+
+// The engine's view of the move just sent, in the game's chat when the operator asks for it and
+// the last such line is old enough. It goes out after the move, which it never holds up.
+void GameSync::ChatAnalysis(const gtp::Analysis& analysis) {
+  const Clock::duration interval = pauses_.Second() * config_.Snapshot().Analysis.ChatInterval;
+  if (auto line = analysis_chat_.LineFor(analysis, interval, Clock::now())) {
+    requests_.SendChatContent(*line, record_->MovesToCurrentNode(), state_, room_.Id());
+  }
 }
 
 // A move the record cannot take (one the server sent twice) leaves it as it is.
@@ -441,7 +457,7 @@ void GameSync::ResetToLobby() {
   game_info_.Clear();
   state_ = {};
   record_ = std::make_unique<sgf::Kifu>();
-  move_comments_.clear();
+  move_analyses_.clear();
   status_.PublishGame(std::nullopt);
 }
 
@@ -491,7 +507,7 @@ void GameSync::ArchiveGame(const archive::FinishedGame& game, bool won) {
 archive::FinishedGame GameSync::Finished() const {
   const GameState& state = state_;
   const archive::Ending ending = EndingOf(state.result_desc);
-  SavedMoves saved = MovesToSave(record_->MovesToCurrent(), move_comments_, state.role);
+  SavedMoves saved = MovesToSave(record_->MovesToCurrent(), move_analyses_, state.role);
   return {.room = room_.Id(),
           .started = state.start_time > 0 ? std::chrono::system_clock::from_time_t(state.start_time)
                                           : first_seen_,
@@ -505,7 +521,8 @@ archive::FinishedGame GameSync::Finished() const {
           .result = ResultText(state.result, ending),
           .ending = ending,
           .moves = std::move(saved.moves),
-          .comments = std::move(saved.comments)};
+          .comments = std::move(saved.comments),
+          .analysis = archive::Summarise(saved.analysed)};
 }
 
 }  // namespace orvex::rtgame

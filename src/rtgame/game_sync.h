@@ -12,6 +12,7 @@
 
 #include "archive/game_archive.h"
 #include "gtp/sgf/kifu.h"
+#include "rtgame/analysis_chat.h"
 #include "rtgame/engine_order.h"
 #include "rtgame/engine_seat.h"
 #include "rtgame/game_requests.h"
@@ -113,6 +114,7 @@ class GameSync {
   void OrderMove(std::optional<std::string> opponent_vertex);
   void OnAnswer(const EngineAnswer& answer);
   void Send(const EngineAnswer& answer);
+  void ChatAnalysis(const gtp::Analysis& analysis);
   void RecordMove(const sgf::Stone& stone);
   void ForcedCount(std::function<void()> then);
 
@@ -144,8 +146,10 @@ class GameSync {
   GameState state_;
   // The moves of the game in progress: the server's, and the play client's as they are sent.
   std::unique_ptr<sgf::Kifu> record_;
-  // The engine's analysis of the play client's moves, as comments by move number from 1.
-  std::map<int64_t, std::string> move_comments_;
+  // The engine's analysis of the play client's moves, by move number from 1.
+  std::map<int64_t, gtp::Analysis> move_analyses_;
+  // The pace of the engine's view in the game's chat.
+  AnalysisChat analysis_chat_;
   std::chrono::system_clock::time_point first_seen_;
   // The move the engine is working on, and the last move sent.
   std::optional<Ticket> pending_;

@@ -82,6 +82,88 @@ TEST_F(GameArchiveTest, IndexLineDescribesTheGame) {
             "\n");
 }
 
+TEST(AnalysisSummaryTest, SummarisesTheBotsAnalysedMovesInOrder) {
+  struct SummaryCase {
+    const char* name;
+    std::vector<AnalysedMove> moves;
+    std::optional<AnalysisSummary> summary;
+  };
+  const SummaryCase cases[] = {
+      {"no analysed move", {}, std::nullopt},
+      {"one move", {{0.55, 2.5}}, AnalysisSummary{1, 0.55, 0.55, 0.55, 2.5}},
+      {"the lowest in the middle",
+       {{0.6, 3.0}, {0.2, -4.0}, {0.35, -1.5}},
+       AnalysisSummary{3, 0.6, 0.35, 0.2, -1.5}},
+      {"no score lead on the last move",
+       {{0.4, 1.0}, {0.7, std::nullopt}},
+       AnalysisSummary{2, 0.4, 0.7, 0.4, std::nullopt}},
+      {"an engine without score leads",
+       {{0.5, std::nullopt}, {0.45, std::nullopt}},
+       AnalysisSummary{2, 0.5, 0.45, 0.45, std::nullopt}},
+  };
+  for (const SummaryCase& row : cases) EXPECT_EQ(Summarise(row.moves), row.summary) << row.name;
+}
+
+TEST_F(GameArchiveTest, IndexLineOfAnAnalysedGameEndsWithItsSummary) {
+  struct LineCase {
+    const char* name;
+    AnalysisSummary summary;
+    const char* tail;
+  };
+  const LineCase cases[] = {
+      {"with a score lead",
+       {4, 0.625, 0.25, 0.125, -6.5},
+       R"("analysis":{"moves":4,"first_win_rate":0.625,"last_win_rate":0.25,)"
+       R"("lowest_win_rate":0.125,"last_score_lead":-6.5}})"},
+      {"without one",
+       {1, 0.5, 0.5, 0.5, std::nullopt},
+       R"("analysis":{"moves":1,"first_win_rate":0.5,"last_win_rate":0.5,)"
+       R"("lowest_win_rate":0.5}})"},
+  };
+  for (const LineCase& row : cases) {
+    FinishedGame game = SampleGame();
+    game.room = row.name;
+    game.analysis = row.summary;
+    const IndexEntry entry = EntryFor(game, "game.sgf");
+    const std::string line = IndexLine(entry);
+    EXPECT_TRUE(line.ends_with(R"("file":"game.sgf",)" + std::string(row.tail) + "\n"))
+        << row.name << ": " << line;
+    EXPECT_EQ(ParseIndex(line), std::vector<IndexEntry>{entry}) << row.name;
+  }
+}
+
+TEST_F(GameArchiveTest, AnalysedGameListsBackWithItsSummaryBesideOneWithout) {
+  FinishedGame plain = SampleGame();
+  FinishedGame analysed = SampleGame();
+  analysed.room = "9001";
+  analysed.analysis = AnalysisSummary{3, 0.6, 0.35, 0.2, -1.5};
+  ASSERT_TRUE(archive_.Save(plain).ok());
+  ASSERT_TRUE(archive_.Save(analysed).ok());
+  utils::Result<std::vector<IndexEntry>> entries = archive_.List();
+  ASSERT_TRUE(entries.ok()) << entries.error().text;
+  ASSERT_EQ(entries->size(), 2u);
+  EXPECT_EQ((*entries)[0].analysis, analysed.analysis);
+  EXPECT_EQ((*entries)[1].analysis, std::nullopt);
+}
+
+TEST(IndexReadTest, ASummaryThatDoesNotReadLeavesTheRestOfTheLine) {
+  const std::string head =
+      R"({"room":"1","date":"d","black":"b","white":"w","colour":"B","opponent":"w",)"
+      R"("result":"B+R","moves":3,"seconds":9,"ended":"resign","file":"f.sgf")";
+  const char* broken[] = {
+      R"(,"analysis":7})",
+      R"(,"analysis":{"first_win_rate":0.5,"last_win_rate":0.5,"lowest_win_rate":0.5}})",
+      R"(,"analysis":{"moves":2,"first_win_rate":"high","last_win_rate":0.5,)"
+      R"("lowest_win_rate":0.5}})",
+  };
+  for (const char* tail : broken) {
+    const std::vector<IndexEntry> entries = ParseIndex(head + tail + "\n");
+    ASSERT_EQ(entries.size(), 1u) << tail;
+    EXPECT_EQ(entries[0].file, "f.sgf") << tail;
+    EXPECT_EQ(entries[0].analysis, std::nullopt) << tail;
+  }
+}
+
 TEST_F(GameArchiveTest, ListGivesTheNewestGameFirst) {
   FinishedGame first = SampleGame();
   FinishedGame second = SampleGame();

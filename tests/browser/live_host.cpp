@@ -86,6 +86,7 @@ class ScriptedGame {
         .ending = archive::Ending::kResignation,
         .moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)},
         .comments = {},
+        .analysis = std::nullopt,
     };
     if (auto saved = games_.Save(game); !saved.ok()) utils::Log("save:", saved.error().text);
     board_.CountFinishedGame(true, game.ending);
@@ -135,7 +136,8 @@ void SaveEarlierGame(const archive::GameArchive& games) {
                              .result = "W+4",
                              .ending = archive::Ending::kCount,
                              .moves = {{4, 4, sgf::B}, {2, 2, sgf::W}},
-                             .comments = {}};
+                             .comments = {},
+                             .analysis = std::nullopt};
   (void)games.Save(game);
 }
 

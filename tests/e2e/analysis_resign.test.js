@@ -1,7 +1,9 @@
 'use strict';
 // A bot whose engine reports a falling win rate through kata-genmove_analyze: each of its moves is
-// saved with the analysis as a comment, and the resign policy gives the game up exactly at the
-// move its rule names, saying why. The other bot runs GNU Go, which knows no analysis command.
+// saved with the analysis as a comment, its view goes to the game's chat at most once per
+// "analysis_chat_interval", the game's line in index.jsonl carries a summary of the analysis, and
+// the resign policy gives the game up exactly at the move its rule names, saying why. The other bot
+// runs GNU Go, which knows no analysis command.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -14,6 +16,8 @@ const {playAnalysedGame, fakeEngine, savedRecords, movesWithComments} = require(
 // which is the bot's fourth move.
 const WIN_RATES = [0.6, 0.4, 0.2, 0.1, 0.05];
 const MOVES = 'A1 J1 A9 J9 A2';
+// The least seconds between two chat lines of the engine's view.
+const CHAT_INTERVAL = 10;
 
 function engineScript(dir) {
   return fakeEngine(dir, [
@@ -34,7 +38,7 @@ test('the analysis is saved with the bot\'s moves and the resign policy ends the
     const {game, thinker, dir} = await playAnalysedGame(run, {
       engine: engineScript(run.dir),
       settings: {analysis_interval: 20, resign_below_win_rate: 0.3, resign_after_moves: 2,
-        resign_not_before_move: 2},
+        resign_not_before_move: 2, analysis_chat_interval: CHAT_INTERVAL},
     });
     run.note(`game ${game.room}: ${game.handsCount} moves, ${game.result.resultDesc}`);
     const thinkerIsBlack = game.black.name === 'thinker';
@@ -58,5 +62,34 @@ test('the analysis is saved with the bot\'s moves and the resign policy ends the
       `win rate ${percent(rate)}, score lead ${lead(rate)}, 40 visits, line ${played[i]} A1 pass`));
     const theirs = movesWithComments(record).filter((m) => m.colour !== own);
     assert.ok(theirs.length > 0 && theirs.every((m) => m.comment === null), record);
+
+    // The chat: the view of the bot's first move at once, then none sooner than the interval
+    // after the last line, each line the view of the move it is posted on.
+    const chatLine = (i) => `Orvex: win rate ${percent(WIN_RATES[i])},` +
+      ` score lead ${lead(WIN_RATES[i])}, expects ${played[i]} A1 pass`;
+    const ownMoves = movesWithComments(record).flatMap((m, i) => (m.colour === own ? [i + 1] : []));
+    const posted = (await h.admin.get('comments')).comments
+        .filter((c) => c.content.startsWith('Orvex:'));
+    run.note(`chat lines: ${posted.map((c) => `move ${c.hand} at ${c.time}`).join(', ')}`);
+    assert.ok(posted.length >= 1, 'no chat line of the engine\'s view');
+    assert.deepEqual(posted.map((c) => c.content),
+                     posted.map((c) => chatLine(ownMoves.indexOf(c.hand))));
+    assert.equal(posted[0].hand, ownMoves[0], 'the first chat line is on the bot\'s first move');
+    for (let i = 1; i < posted.length; ++i) {
+      const apart = (Date.parse(posted[i].time) - Date.parse(posted[i - 1].time)) / 1000;
+      assert.ok(apart > CHAT_INTERVAL - 0.5, `chat lines ${i} and ${i + 1} ${apart} s apart`);
+    }
+    const span = (Date.parse(game.endedAt) - Date.parse(game.createdAt)) / 1000;
+    assert.ok(posted.length <= 1 + Math.floor(span / CHAT_INTERVAL),
+              `${posted.length} chat lines in a game of ${span} s`);
+    assert.deepEqual(game.chats.filter((c) => c.content.startsWith('Orvex:'))
+        .map((c) => [c.user_name, c.content]), posted.map((c) => ['thinker', c.content]));
+
+    // The game's line in the index, with the summary of the analysed moves the record keeps.
+    const [line] = fs.readFileSync(path.join(dir, 'games', 'index.jsonl'), 'utf8').trim()
+        .split('\n').map((text) => JSON.parse(text));
+    assert.deepEqual(line.analysis, {moves: 3, first_win_rate: WIN_RATES[0],
+      last_win_rate: WIN_RATES[2], lowest_win_rate: WIN_RATES[2],
+      last_score_lead: Number(lead(WIN_RATES[2]))});
   });
 });

@@ -104,6 +104,10 @@ test('the live page graphs the engine\'s view of a game and shows its line', asy
     }, 'a game on the page and its end', 120);
     const {game, dir} = await finishedGame(run, 20);
     run.note(`game ${game.room}: ${game.handsCount} moves, the page graphed ${last.points.length}`);
+    // Without "analysis_chat_interval" the engine's view stays out of the game's chat.
+    const chatted = [...game.chats, ...(await h.admin.get('comments')).comments]
+        .filter((line) => line.content.startsWith('Orvex:'));
+    assert.deepEqual(chatted, [], 'chat lines of the engine\'s view with the chat off');
 
     const own = game.black.name === 'thinker' ? 'B' : 'W';
     const recorded = recordedViews(savedRecords(dir)[0], own);

@@ -27,7 +27,8 @@ config::AnalysisSettings Policy(double below, int64_t after, int64_t not_before)
   return {.Interval = 50,
           .ResignBelowWinRate = below,
           .ResignAfterMoves = after,
-          .ResignNotBeforeMove = not_before};
+          .ResignNotBeforeMove = not_before,
+          .ChatInterval = 0};
 }
 
 TEST(ResignPolicy, ResignsExactlyWhenTheRunIsLongEnoughAndLateEnough) {

@@ -169,6 +169,30 @@ TEST_F(SyncTest, WelcomeIsSentOnEverySynchronisationAtTheFirstMove) {
   EXPECT_THAT(Sent("chat"), ElementsAre(chat, chat));
 }
 
+TEST_F(SyncTest, EngineViewGoesToTheChatOncePerIntervalAndAFailedCommentChangesNoMove) {
+  config_.Analysis.Interval = 20;
+  config_.Analysis.ChatInterval = 3600;  // far longer than the test, in its short seconds
+  StartGame(ServingEngine("analyze kata 0.6 0.4\nmoves e5 c3"));
+  Route("/comment/add",
+        [](const httplib::Request&, httplib::Response& response) { response.status = 500; });
+  InitGame(NineByNine());
+  Deliver("move", {{"move", {{"x", 2}, {"y", 2}, {"c", -1}}}});
+
+  EXPECT_THAT(
+      Sent("gen_move"),
+      ElementsAre(WithEnvelope("57", {{"move", {{"x", 4}, {"y", 4}, {"c", "1"}, {"mcnt", 1}}}}),
+                  WithEnvelope("57", {{"move", {{"x", 2}, {"y", 6}, {"c", "1"}, {"mcnt", 3}}}})));
+  const std::string line = "Orvex: win rate 60.0%, score lead +3.0, expects e5 A1 pass";
+  EXPECT_THAT(Sent("chat"),
+              ElementsAre(WithEnvelope("57", {{"user_name", "黑棋"}, {"content", line}})));
+  const std::vector<orvex::testing::RecordedRequest> comments = RequestsTo("/comment/add");
+  ASSERT_EQ(comments.size(), 1u);
+  const utils::Json comment = utils::Json::parse(comments[0].body);
+  EXPECT_EQ(comment["content"], line);
+  EXPECT_EQ(comment["hand"], 1);
+  EXPECT_EQ(output_.CountLog("posting the chat line as a comment failed:"), 1u);
+}
+
 TEST_F(SyncTest, PresenceCheckIsAskedOnlyWhenOurColourIsAway) {
   StartGame(ServingEngine());
   utils::Json info = NineByNine();

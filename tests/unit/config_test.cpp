@@ -108,7 +108,8 @@ const LoadCase kAcceptedFiles[] = {
        c.Analysis = {.Interval = 50,
                      .ResignBelowWinRate = 0.05,
                      .ResignAfterMoves = 4,
-                     .ResignNotBeforeMove = 60};
+                     .ResignNotBeforeMove = 60,
+                     .ChatInterval = 0};
      }},
     {"analysis settings at their limits",
      R"({"analysis_interval":6000,"resign_below_win_rate":1,"resign_after_moves":1})",
@@ -117,6 +118,11 @@ const LoadCase kAcceptedFiles[] = {
        c.Analysis.ResignBelowWinRate = 1;
        c.Analysis.ResignAfterMoves = 1;
      }},
+    {"analysis chat at its shortest interval", R"({"analysis_chat_interval":10})",
+     [](Config& c) { c.Analysis.ChatInterval = 10; }},
+    {"analysis chat at its longest interval", R"({"Analysis_Chat_Interval":3600})",
+     [](Config& c) { c.Analysis.ChatInterval = 3600; }},
+    {"analysis chat off", R"({"analysis_chat_interval":0})", [](Config&) {}},
     {"drain limit of no wait", R"({"drain_limit":0})", [](Config& c) { c.DrainLimit = 0; }},
     {"drain limit of no limit", R"({"Drain_Limit":-1})", [](Config& c) { c.DrainLimit = -1; }},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
@@ -259,6 +265,16 @@ const RejectCase kRejectedFiles[] = {
     {"negative win rate", R"({"resign_below_win_rate":-0.1})", "resign_below_win_rate"},
     {"resign after no moves", R"({"resign_after_moves":0})", "resign_after_moves"},
     {"negative first move", R"({"resign_not_before_move":-1})", "resign_not_before_move"},
+    {"analysis chat more often than every 10 s", R"({"analysis_chat_interval":9})",
+     "analysis_chat_interval"},
+    {"analysis chat less often than hourly", R"({"analysis_chat_interval":3601})",
+     "analysis_chat_interval"},
+    {"negative analysis chat interval", R"({"analysis_chat_interval":-10})",
+     "analysis_chat_interval"},
+    {"analysis chat interval with fraction", R"({"analysis_chat_interval":30.5})",
+     "analysis_chat_interval"},
+    {"analysis chat interval as text", R"({"analysis_chat_interval":"30"})",
+     "analysis_chat_interval"},
     {"unknown timeout action", R"({"on_engine_timeout":"draw"})", "on_engine_timeout"},
     {"timeout action in capitals", R"({"on_engine_timeout":"Resign"})", "on_engine_timeout"},
     {"empty timeout action", R"({"on_engine_timeout":""})", "on_engine_timeout"},
@@ -384,32 +400,32 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
       {45, EngineTimeoutAction::kResign, 600, R"(,"move_deadline_cap":45)",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
       {300, EngineTimeoutAction::kCount, 600, R"(,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"count","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
       {300, EngineTimeoutAction::kResign, 90, R"(,"engine_start_deadline":90)",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":90,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
       {45, EngineTimeoutAction::kCount, 600,
        R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"count","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
   };
   const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
   for (const EncodeCase& row : cases) {
@@ -501,6 +517,20 @@ TEST_F(ConfigFileTest, EnginesByBoardSizeAreWrittenOnlyWhenSetInSizeOrder) {
           R"(,"engines_by_board_size":{"9":"gnugo --mode gtp","19":"/usr/games/leelaz --gtp"}})");
   ASSERT_TRUE(store_.Reload().ok());
   EXPECT_EQ(store_.Snapshot(), config);
+}
+
+TEST_F(ConfigFileTest, AnalysisChatIntervalIsWrittenOnlyWhenSet) {
+  Config config;
+  config.Analysis.ChatInterval = 60;
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"), std::string(kDefaultFile, sizeof kDefaultFile - 2) +
+                                         R"(,"analysis_chat_interval":60})");
+  ASSERT_TRUE(store_.Reload().ok());
+  EXPECT_EQ(store_.Snapshot(), config);
+
+  config.Analysis.ChatInterval = 0;
+  ASSERT_TRUE(Save(config).ok());
+  EXPECT_EQ(ReadFile("config.json"), kDefaultFile);
 }
 
 TEST(EngineCommandTest, ASizeWithAnEngineOfItsOwnGetsItAndEveryOtherSizeTheGtpEngine) {

@@ -96,6 +96,9 @@ struct AnalysisSettings {
   /// ... and the move to be played has at least this number ("resign_not_before_move"). A win
   /// rate of 0 turns the policy off.
   int64_t ResignNotBeforeMove = 0;
+  /// The least number of seconds between two lines of the engine's view in the game's chat
+  /// ("analysis_chat_interval", 0 or 10 to 3600); 0: no such line.
+  int64_t ChatInterval = 0;
 
   bool operator==(const AnalysisSettings&) const = default;
 };

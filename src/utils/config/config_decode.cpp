@@ -171,6 +171,20 @@ Decoder Within(Number& target, Decoder (*decode)(Number&), Number low, Number hi
   };
 }
 
+// An integer that is 0 (off) or lies from `low` to `high`.
+Decoder OffOrWithin(int64_t& target, int64_t low, int64_t high) {
+  return [&target, low, high](const OrderedJson& value, const std::string& where) -> Status {
+    int64_t number = target;
+    if (Status decoded = Integer(number)(value, where); !decoded.ok()) return decoded;
+    if (number != 0 && (number < low || number > high)) {
+      return ValueError(value, where,
+                        "0 (off) or from " + std::to_string(low) + " to " + std::to_string(high));
+    }
+    target = number;
+    return {};
+  };
+}
+
 Decoder TimeoutAction(EngineTimeoutAction& target) {
   return [&target](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null()) return {};
@@ -267,6 +281,7 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"resign_after_moves", Within<int64_t>(config.Analysis.ResignAfterMoves, Integer, 1, 1000)},
       {"resign_not_before_move",
        Within<int64_t>(config.Analysis.ResignNotBeforeMove, Integer, 0, 10000)},
+      {"analysis_chat_interval", OffOrWithin(config.Analysis.ChatInterval, 10, 3600)},
   };
   return DecodeObject(*parsed, "", fields);
 }

@@ -47,6 +47,9 @@ void EncodeAnalysis(OrderedJson& record, const AnalysisSettings& analysis, bool 
   if (always || analysis.ResignNotBeforeMove != defaults.ResignNotBeforeMove) {
     record["resign_not_before_move"] = analysis.ResignNotBeforeMove;
   }
+  if (always || analysis.ChatInterval != defaults.ChatInterval) {
+    record["analysis_chat_interval"] = analysis.ChatInterval;
+  }
 }
 
 }  // namespace
