@@ -117,7 +117,15 @@ test('the live page graphs the engine\'s view of a game and shows its line', asy
     const resigningMove = game.handsCount + 1;
     const graphed = last.points.filter((point) => point.move !== resigningMove).map(asRecorded);
     assert.deepEqual(graphed, recorded);
-    assert.deepEqual([...lineSeen], [`A1 2 ${own === 'B' ? 'white' : 'black'}`]);
+    // The engine's analysis is on /status as soon as it answers, its move only once the server
+    // has it: until then the line starts with the bot's own move, numbered 1. Once that is on
+    // the board, the reply on A1 is what is left to show.
+    const [ownWord, otherWord] = own === 'B' ? ['black', 'white'] : ['white', 'black'];
+    const reply = `A1 2 ${otherWord}`;
+    const ownMoves = new Set(MOVES.split(' ').map((move) => `${move} 1 ${ownWord}`));
+    assert.ok(lineSeen.has(reply), `the reply on A1 was never drawn: ${[...lineSeen]}`);
+    assert.deepEqual([...lineSeen].filter((stone) => stone !== reply && !ownMoves.has(stone)), [],
+        'stones of the line other than the bot\'s next move and the reply');
 
     if (next.room === null) {
       assert.deepEqual([next.points, next.line], [[], []], 'the finished game\'s view is cleared');
