@@ -30,6 +30,17 @@ function indexLines(dir) {
   return fs.readFileSync(index, 'utf8').split('\n').filter((line) => line !== '').map(JSON.parse);
 }
 
+// The simulator's moves of the game in `room` once it has at least `count`, or after 2 s: the
+// bot's own move is on /status as soon as it goes out, and in the simulator's record a moment later.
+async function simulatorMoves(room, count) {
+  const deadline = Date.now() + 2000;
+  for (;;) {
+    const played = h.sgfMoves((await h.admin.game(room)).sgf);
+    if (played.length >= count || Date.now() > deadline) return played;
+    await new Promise((resolve) => setTimeout(resolve, 50));
+  }
+}
+
 test('a game is followed on /status and saved once; an unwritable folder leaves play alone',
     async (t) => {
       await h.runScenario(t, 'operator_view', async (run) => {
@@ -49,8 +60,8 @@ test('a game is followed on /status and saved once; an unwritable folder leaves 
           const shown = (await status()).game;
           if (game.status === 3) return game;
           if (shown && shown.room === game.room) {
-            const played = h.sgfMoves((await h.admin.game(game.room)).sgf);
             const moves = statusMoves(shown);
+            const played = await simulatorMoves(game.room, moves.length);
             assert.deepEqual(moves, played.slice(0, moves.length), 'moves on /status');
             if (counts[counts.length - 1] !== moves.length) counts.push(moves.length);
           }

@@ -220,6 +220,7 @@ async function saveSettings(event) {
     invalid.reportValidity();
     return;
   }
+  showStatus("save-status", "", "正在保存… · Saving…");
   const saved = await runAction("save", "save-status", () => requestJson("/save", {
     method: "POST",
     headers: {"Content-Type": "application/json"},
