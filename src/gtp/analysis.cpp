@@ -107,10 +107,14 @@ std::string_view AnalyzeCommandName(AnalysisDialect dialect) {
   return dialect == AnalysisDialect::kKataGo ? "kata-genmove_analyze" : "lz-genmove_analyze";
 }
 
-std::string AnalysisText(const Analysis& analysis) {
+std::string JudgementText(const Analysis& analysis) {
   std::string text = fmt::format("win rate {:.1f}%", analysis.win_rate * 100);
   if (analysis.score_lead) text += fmt::format(", score lead {:+.1f}", *analysis.score_lead);
-  text += fmt::format(", {} visits", analysis.visits);
+  return text;
+}
+
+std::string AnalysisText(const Analysis& analysis) {
+  std::string text = JudgementText(analysis) + fmt::format(", {} visits", analysis.visits);
   if (!analysis.pv.empty()) text += fmt::format(", line {}", fmt::join(analysis.pv, " "));
   return text;
 }

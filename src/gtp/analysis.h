@@ -34,6 +34,10 @@ struct Analysis {
   bool operator==(const Analysis&) const = default;
 };
 
+/// The engine's judgement of the position for people: "win rate 45.2%, score lead -3.5" (no
+/// score lead when the engine gave none).
+std::string JudgementText(const Analysis& analysis);
+
 /// The analysis in one line for people, from the side to move's point of view: "win rate 45.2%,
 /// score lead -3.5, 1200 visits, line D4 Q16 C3" (no score lead when the engine gave none, no
 /// line when it gave no variation).

@@ -16,8 +16,7 @@ constexpr size_t kLineMoves = 5;
 }  // namespace
 
 std::string AnalysisChatLine(const gtp::Analysis& analysis) {
-  std::string text = fmt::format("Orvex: win rate {:.1f}%", analysis.win_rate * 100);
-  if (analysis.score_lead) text += fmt::format(", score lead {:+.1f}", *analysis.score_lead);
+  std::string text = "Orvex: " + gtp::JudgementText(analysis);
   const std::span<const std::string> line(analysis.pv.data(),
                                           std::min(analysis.pv.size(), kLineMoves));
   if (!line.empty()) text += fmt::format(", expects {}", fmt::join(line, " "));
