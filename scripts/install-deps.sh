@@ -12,6 +12,8 @@ debian_packages=(
   libre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-dev
   gnugo nodejs chromium fonts-wqy-microhei
+  # promtool tests the alerting rules of deploy/prometheus
+  prometheus
   # a neural-network engine for the scenarios; python3 writes its all-zero weights file
   leela-zero python3
   # systemd-analyze and man check the unit; CPack reads the package's dependencies with dpkg-dev

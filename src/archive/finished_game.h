@@ -72,6 +72,8 @@ struct FinishedGame {
   std::vector<std::string> comments;
   /// What the engine thought of the bot's moves; none when no move was analysed.
   std::optional<AnalysisSummary> analysis;
+  /// The command line of the engine that played; empty when none was known.
+  std::string engine;
 };
 
 }  // namespace orvex::archive

@@ -118,13 +118,28 @@ utils::Result<std::vector<IndexEntry>> GameArchive::List() const {
   return entries;
 }
 
-utils::Result<std::string> GameArchive::RecordText(std::string_view file) const {
+utils::Result<std::filesystem::path> GameArchive::RecordPath(std::string_view file) const {
   utils::Result<std::vector<IndexEntry>> entries = List();
   if (!entries.ok()) return entries.error();
   if (!IsPlainFileName(file) || !IsIndexed(*entries, file)) {
     return utils::Error{"no saved game " + std::string(file)};
   }
-  return utils::ReadFileText((folder_ / file).string());
+  return folder_ / file;
+}
+
+utils::Result<std::string> GameArchive::RecordText(std::string_view file) const {
+  utils::Result<std::filesystem::path> path = RecordPath(file);
+  if (!path.ok()) return path.error();
+  return utils::ReadFileText(path->string());
+}
+
+utils::Result<uintmax_t> GameArchive::RecordSize(std::string_view file) const {
+  utils::Result<std::filesystem::path> path = RecordPath(file);
+  if (!path.ok()) return path.error();
+  std::error_code error;
+  const uintmax_t size = std::filesystem::file_size(*path, error);
+  if (error) return utils::Error{path->string() + ": " + error.message()};
+  return size;
 }
 
 }  // namespace orvex::archive

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -53,9 +54,12 @@ class GameArchive {
   /// The SGF text of the record named `file`: only a name that a line of the index gives, made of
   /// letters, digits, "-", "_" and "." and not starting with ".", is read.
   utils::Result<std::string> RecordText(std::string_view file) const;
+  /// The size in bytes of the record named `file`, which RecordText would read.
+  utils::Result<uintmax_t> RecordSize(std::string_view file) const;
 
  private:
   std::filesystem::path IndexPath() const { return folder_ / "index.jsonl"; }
+  utils::Result<std::filesystem::path> RecordPath(std::string_view file) const;
   utils::Result<SaveOutcome> AddToIndex(const FinishedGame& game, const std::string& file,
                                         SaveOutcome outcome) const;
   utils::Result<SaveOutcome> CompleteEarlierSave(const FinishedGame& game,

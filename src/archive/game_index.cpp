@@ -98,6 +98,12 @@ std::optional<IndexEntry> EntryOf(const OrderedJson& line) {
       return std::nullopt;
     }
   }
+  if (auto size = line.find("board_size"); size != line.end() && size->is_number_integer()) {
+    entry.board_size = size->get<int64_t>();
+  }
+  if (auto engine = line.find("engine"); engine != line.end() && engine->is_string()) {
+    entry.engine = engine->get<std::string>();
+  }
   entry.analysis = SummaryOf(line);
   return entry;
 }
@@ -127,6 +133,8 @@ IndexEntry EntryFor(const FinishedGame& game, const std::string& file) {
           std::chrono::duration_cast<std::chrono::seconds>(game.ended - game.started).count(),
       .ended = std::string(EndingName(game.ending)),
       .file = file,
+      .board_size = game.board_size,
+      .engine = game.engine.empty() ? std::nullopt : std::optional<std::string>(game.engine),
       .analysis = game.analysis,
   };
 }
@@ -137,6 +145,8 @@ OrderedJson EntryJson(const IndexEntry& entry) {
     // Captured by an initializer: clang 14 (the fuzz build) cannot capture a structured binding.
     std::visit([&, &key = key](auto pointer) { object[key] = entry.*pointer; }, field);
   }
+  if (entry.board_size) object["board_size"] = *entry.board_size;
+  if (entry.engine) object["engine"] = *entry.engine;
   if (entry.analysis) object["analysis"] = SummaryJson(*entry.analysis);
   return object;
 }

@@ -31,6 +31,10 @@ struct IndexEntry {
   std::string ended;
   /// The record's file name inside the games folder.
   std::string file;
+  /// The board size; lines written before it was kept lack it.
+  std::optional<int64_t> board_size;
+  /// The engine's command line, when it was known; lines written before it was kept lack it.
+  std::optional<std::string> engine;
   /// What the engine thought, only for a game with analysed moves; a line without it is written
   /// exactly as before there was one.
   std::optional<AnalysisSummary> analysis;
@@ -41,8 +45,8 @@ struct IndexEntry {
 /// The index entry of `game`, whose record is saved as `file`.
 IndexEntry EntryFor(const FinishedGame& game, const std::string& file);
 
-/// The entry as a JSON object, members in the order of the fields above; "analysis" only when
-/// the entry has one.
+/// The entry as a JSON object, members in the order of the fields above; "board_size", "engine"
+/// and "analysis" only when the entry has them.
 utils::OrderedJson EntryJson(const IndexEntry& entry);
 
 /// The entry as one index line, line feed included.

@@ -1,7 +1,11 @@
 #include "controller/handlers.h"
 
+#include <fmt/format.h>
+
+#include <optional>
 #include <utility>
 
+#include "controller/game_review.h"
 #include "controller/save_request.h"
 #include "status/metrics_text.h"
 #include "status/status_json.h"
@@ -43,6 +47,17 @@ utils::Status ApplySaveRequest(config::ConfigStore& store, const httplib::Reques
     config.User.Auto = 1;
     return utils::Status{};
   });
+}
+
+// The index line of the saved game `file`, when the index lists it.
+std::optional<archive::IndexEntry> EntryOf(const archive::GameArchive& games,
+                                           std::string_view file) {
+  utils::Result<std::vector<archive::IndexEntry>> entries = games.List();
+  if (!entries.ok()) return std::nullopt;
+  for (archive::IndexEntry& entry : *entries) {
+    if (entry.file == file) return std::move(entry);
+  }
+  return std::nullopt;
 }
 
 }  // namespace
@@ -144,6 +159,30 @@ void Handlers::GameRecord(const httplib::Request& request, httplib::Response& re
   // RecordText reads only names of plain characters, which need no quoting here.
   response.set_header("Content-Disposition", "attachment; filename=\"" + file + "\"");
   response.set_content(*record, kSgfType);
+}
+
+void Handlers::GameReview(const httplib::Request& request, httplib::Response& response) const {
+  const std::string file = request.matches[1];
+  utils::Result<uintmax_t> size = state_.games.RecordSize(file);
+  if (!size.ok()) {
+    response.status = 404;
+    return;
+  }
+  if (*size > kMaxReviewBytes) {
+    return ReplyError(response, fmt::format("the record is {} KiB, more than the {} KiB a review "
+                                            "reads; download it to see it in another program",
+                                            (*size + 1023) / 1024, kMaxReviewBytes / 1024));
+  }
+  utils::Result<std::string> record = state_.games.RecordText(file);
+  if (!record.ok()) return ReplyError(response, record.error().text);
+  utils::Result<utils::OrderedJson> review = ReviewJson(*record, EntryOf(state_.games, file));
+  if (!review.ok()) return ReplyError(response, review.error().text);
+  response.set_content(utils::JsonText(*review), kJsonType);
+}
+
+void Handlers::Analyses(const httplib::Request&, httplib::Response& response) const {
+  response.set_header("Cache-Control", "no-store");
+  response.set_content(status::AnalysesJson(state_.status.Read()), kJsonType);
 }
 
 }  // namespace orvex::controller

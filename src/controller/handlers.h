@@ -78,6 +78,14 @@ class Handlers {
   /// give.
   void GameRecord(const httplib::Request& request, httplib::Response& response) const;
 
+  /// GET "/review/<file>": a saved game made ready for the review page (see ReviewJson); a record
+  /// larger than kMaxReviewBytes or one that does not read answers 200 with "code" "error" and a
+  /// message for people, a name the index does not give 404.
+  void GameReview(const httplib::Request& request, httplib::Response& response) const;
+  /// GET "/analyses": every analysis of the game in progress so far (see
+  /// status::AnalysesJson), for a page opened in the middle of a game.
+  void Analyses(const httplib::Request& request, httplib::Response& response) const;
+
   /// Gives up the engine tests and the login retries under way; for shutting the centre down.
   void CancelRequestsUnderWay() {
     engine_checker_.CancelAll();

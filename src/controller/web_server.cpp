@@ -28,6 +28,7 @@ constexpr size_t kWorkerThreads = 8;
 constexpr size_t kMaxBodyBytes = size_t{32} << 20;
 constexpr char kStaticPrefix[] = "/static/";
 constexpr char kGamesPrefix[] = "/games/";
+constexpr char kReviewPrefix[] = "/review/";
 
 struct Route {
   std::string_view method;
@@ -37,15 +38,17 @@ struct Route {
 
 constexpr Route kRoutes[] = {
     {"GET", "/"},       {"POST", "/save", true}, {"GET", "/test", true}, {"GET", "/load", true},
-    {"GET", "/status"}, {"GET", "/metrics"},     {"GET", "/games"},
+    {"GET", "/status"}, {"GET", "/metrics"},     {"GET", "/games"},      {"GET", "/analyses"},
 };
 
 bool IsStaticRequest(std::string_view method, std::string_view path) {
   return (method == "GET" || method == "HEAD") && path.starts_with(kStaticPrefix);
 }
 
-bool IsGameRecordRequest(std::string_view method, std::string_view path) {
-  return method == "GET" && path.starts_with(kGamesPrefix) && path.size() > sizeof kGamesPrefix - 1;
+// A GET of "<prefix><name>" with a name after the prefix.
+template <size_t kLength>
+bool IsNamedRequest(const char (&prefix)[kLength], std::string_view method, std::string_view path) {
+  return method == "GET" && path.starts_with(prefix) && path.size() > kLength - 1;
 }
 
 bool IsRoute(Pages pages, std::string_view method, std::string_view path) {
@@ -54,7 +57,8 @@ bool IsRoute(Pages pages, std::string_view method, std::string_view path) {
       return pages == Pages::kCentre || !route.centre_only;
     }
   }
-  return IsStaticRequest(method, path) || IsGameRecordRequest(method, path);
+  return IsStaticRequest(method, path) || IsNamedRequest(kGamesPrefix, method, path) ||
+         IsNamedRequest(kReviewPrefix, method, path);
 }
 
 // The route that `path` names but for a trailing slash, if any.
@@ -188,6 +192,8 @@ void WebServer::SetUpRoutes() {
   server_.Get("/metrics", Recovered(&Handlers::Metrics));
   server_.Get("/games", Recovered(&Handlers::Games));
   server_.Get("/games/(.+)", Recovered(&Handlers::GameRecord));
+  server_.Get("/review/(.+)", Recovered(&Handlers::GameReview));
+  server_.Get("/analyses", Recovered(&Handlers::Analyses));
   if (handlers_.PageFromDisk()) {
     server_.set_mount_point("/static", "./static");
   } else {

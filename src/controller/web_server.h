@@ -29,7 +29,8 @@ struct WebServerOptions {
 ///
 /// Routes of the centre: GET "/" (the page), POST "/save", GET "/test", GET "/load", GET or HEAD
 /// "/static/<file>" (files only, never a directory listing), and the operator's view, which only
-/// reads: GET "/status", "/metrics", "/games" and "/games/<file>". A path that differs from a route
+/// reads: GET "/status", "/metrics", "/analyses", "/games", "/games/<file>" and
+/// "/review/<file>". A path that differs from a route
 /// only by a trailing slash is redirected to it (301 for GET, 307 otherwise); anything else
 /// answers 404 "404 page not found". A request whose Host does not name the centre, and a
 /// "/save" or "/test" request from another site, are refused with 403 (see RefusalReason). A

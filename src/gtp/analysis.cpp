@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 
 #include <cctype>
+#include <cmath>
+#include <ranges>
 #include <sstream>
 
 #include "gtp/answer.h"
@@ -39,6 +41,13 @@ std::optional<double> Number(std::string_view word) {
   if (!utils::IsDecimalFloatText(word)) return std::nullopt;
   const double value = utils::ParseFloatText(word);
   if (value != value) return std::nullopt;  // nan
+  return value;
+}
+
+// A number a saved comment may hold: infinities and nan are not.
+std::optional<double> FiniteNumber(std::string_view word) {
+  const std::optional<double> value = Number(word);
+  if (!value || !std::isfinite(*value)) return std::nullopt;
   return value;
 }
 
@@ -117,6 +126,47 @@ std::string AnalysisText(const Analysis& analysis) {
   std::string text = JudgementText(analysis) + fmt::format(", {} visits", analysis.visits);
   if (!analysis.pv.empty()) text += fmt::format(", line {}", fmt::join(analysis.pv, " "));
   return text;
+}
+
+std::optional<Analysis> ReadAnalysisText(std::string_view text) {
+  constexpr std::string_view kWinRate = "win rate ";
+  constexpr std::string_view kScoreLead = "score lead ";
+  constexpr std::string_view kVisits = " visits";
+  constexpr std::string_view kLine = "line ";
+  Analysis analysis;
+  bool has_win_rate = false;
+  bool has_visits = false;
+  for (const std::string_view part :
+       std::views::split(text, std::string_view(", ")) | std::views::transform([](auto range) {
+         return std::string_view(range.begin(), range.end());
+       })) {
+    std::optional<double> number;
+    if (part.starts_with(kWinRate) && part.ends_with('%')) {
+      number = FiniteNumber(part.substr(kWinRate.size(), part.size() - kWinRate.size() - 1));
+      if (!number || *number < 0 || *number > 100) return std::nullopt;
+      analysis.win_rate = *number / 100;
+      has_win_rate = true;
+    } else if (part.starts_with(kScoreLead)) {
+      number = FiniteNumber(part.substr(kScoreLead.size()));
+      if (!number) return std::nullopt;
+      analysis.score_lead = number;
+    } else if (part.ends_with(kVisits)) {
+      number = FiniteNumber(part.substr(0, part.size() - kVisits.size()));
+      if (!number || *number < 0) return std::nullopt;
+      analysis.visits = static_cast<int64_t>(*number);
+      has_visits = true;
+    } else if (part.starts_with(kLine)) {
+      for (std::string_view vertex : Words(part.substr(kLine.size()))) {
+        if (!IsVertex(vertex)) return std::nullopt;
+        analysis.pv.emplace_back(vertex);
+      }
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!has_win_rate || !has_visits) return std::nullopt;
+  if (!analysis.pv.empty()) analysis.move = analysis.pv.front();
+  return analysis;
 }
 
 std::vector<Analysis> ParseInfoLine(std::string_view line, AnalysisDialect dialect) {

@@ -43,6 +43,10 @@ std::string JudgementText(const Analysis& analysis);
 /// line when it gave no variation).
 std::string AnalysisText(const Analysis& analysis);
 
+/// Reads back a text written by AnalysisText (the comment of a saved move); none when the text
+/// is not one. The move is the line's first, when it has a line.
+std::optional<Analysis> ReadAnalysisText(std::string_view text);
+
 /// The candidates of one report line ("info move D4 visits 10 winrate ... pv D4 Q16 info move
 /// ..."), best first as the engine lists them. A candidate without a move, visits or a win rate,
 /// or with a number that does not read, is left out; unknown keys are skipped.

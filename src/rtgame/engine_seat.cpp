@@ -219,8 +219,10 @@ bool EngineSeat::ResignsByPolicy(const EngineOrder& order,
   const std::optional<double> win_rate =
       analysis ? std::optional<double>(analysis->win_rate) : std::nullopt;
   const auto why = resign_policy_.Judge(order.config.Analysis, ticket.room, ticket.turn, win_rate);
-  if (why) utils::Log(*why);
-  return why.has_value();
+  if (!why) return false;
+  utils::Log(*why);
+  PublishEngine([](status::EngineState& state) { ++state.policy_resignations; });
+  return true;
 }
 
 // The move an answer stands for; nullopt when the answer holds no move the board can take (no

@@ -39,15 +39,17 @@ bool EngineSeat::ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& or
   const bool ask_again =
       overruns < kTriesPerMove &&
       RetryFits(request.clock, Deadlines(order), SpentOn(request.start), RetryCostOf(engine));
-  if (in_game && !ask_again) {
+  const bool gives_up = in_game && !ask_again;
+  if (gives_up) {
     answer.EndOnEngineTimeout(order.config, overruns < kTriesPerMove
                                                 ? "too little time is left to ask a new engine"
                                                 : "the engine ran out of time twice on this move");
   }
   engine.Conn().Stop(kHungEngineGrace);
-  PublishEngine([](status::EngineState& state) {
+  PublishEngine([gives_up](status::EngineState& state) {
     ++state.deadlines_missed;
     ++state.restarts;
+    if (gives_up) ++state.watchdog_endings;
   });
   if (auto loaded = LoadGTP(); !loaded) {
     utils::Log("restarting the engine failed:", loaded.error().text);

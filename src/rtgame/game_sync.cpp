@@ -522,7 +522,8 @@ archive::FinishedGame GameSync::Finished() const {
           .ending = ending,
           .moves = std::move(saved.moves),
           .comments = std::move(saved.comments),
-          .analysis = archive::Summarise(saved.analysed)};
+          .analysis = archive::Summarise(saved.analysed),
+          .engine = status_.Read().engine.command_line};
 }
 
 }  // namespace orvex::rtgame

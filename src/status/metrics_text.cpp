@@ -79,6 +79,13 @@ std::string MetricsText(const Snapshot& snapshot, TimePoint now) {
   AddMetric(text, "orvex_engine_deadlines_missed_total", "counter",
             "Engine exchanges that missed their deadline since start.",
             snapshot.engine.deadlines_missed);
+  AddMetric(text, "orvex_watchdog_endings_total", "counter",
+            "Games ended since start because the engine stopped answering within the move "
+            "deadline cap.",
+            snapshot.engine.watchdog_endings);
+  AddMetric(text, "orvex_policy_resignations_total", "counter",
+            "Games resigned since start by the resign policy.",
+            snapshot.engine.policy_resignations);
   AddMetric(text, "orvex_connected", "gauge", "1 while linked to the real-time server, else 0.",
             snapshot.connection.connected);
   AddMetric(text, "orvex_logged_in", "gauge",

@@ -94,6 +94,10 @@ struct EngineState {
   std::optional<TimePoint> started;
   int64_t restarts = 0;
   int64_t deadlines_missed = 0;
+  /// Games ended (resigned or counted) because the engine stopped answering within the move
+  /// deadline cap, and games resigned by the operator's resign policy.
+  int64_t watchdog_endings = 0;
+  int64_t policy_resignations = 0;
   std::optional<TimePoint> last_answer;
 };
 
@@ -115,6 +119,9 @@ struct Snapshot {
   AccountState account;
   PlaceState place;
   std::optional<LiveGame> game;
+  /// Every view the engine reported in the game in progress, by move number (a move asked for
+  /// again keeps its latest view); empty without a game.
+  std::vector<EngineView> game_analyses;
   EngineState engine;
   Counters counters;
   ThinkingHistogram thinking;

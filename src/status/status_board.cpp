@@ -1,8 +1,23 @@
 #include "status/status_board.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace orvex::status {
+
+namespace {
+
+// Puts `view` among `views` by move number, in place of an earlier view of the same move.
+void KeepInOrder(std::vector<EngineView>& views, const EngineView& view) {
+  auto at = std::ranges::lower_bound(views, view.move_number, {}, &EngineView::move_number);
+  if (at != views.end() && at->move_number == view.move_number) {
+    *at = view;
+  } else {
+    views.insert(at, view);
+  }
+}
+
+}  // namespace
 
 StatusBoard::StatusBoard(TimePoint started) { current_.started = started; }
 
@@ -47,8 +62,10 @@ void StatusBoard::PublishThinking(std::optional<TimePoint> since) {
 
 void StatusBoard::PublishAnalysis(const std::string& room, const EngineView& view) {
   std::lock_guard lock(mutex_);
+  if (room != analysis_room_) analyses_.clear();
   analysis_room_ = room;
   analysis_ = view;
+  KeepInOrder(analyses_, view);
   if (current_.game && current_.game->room == room) current_.game->analysis = view;
 }
 
@@ -85,7 +102,9 @@ void StatusBoard::AppendLog(std::string_view entry) {
 
 Snapshot StatusBoard::Read() const {
   std::lock_guard lock(mutex_);
-  return current_;
+  Snapshot snapshot = current_;
+  if (snapshot.game && snapshot.game->room == analysis_room_) snapshot.game_analyses = analyses_;
+  return snapshot;
 }
 
 }  // namespace orvex::status

@@ -63,6 +63,8 @@ class StatusBoard {
   // The latest analysis and the room of its game: a game published anew keeps it, another drops it.
   std::string analysis_room_;
   std::optional<EngineView> analysis_;
+  // Every view of that game so far, by move number.
+  std::vector<EngineView> analyses_;
 };
 
 /// The board of a position for the status page: one text per row from the top, one character

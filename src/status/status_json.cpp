@@ -159,4 +159,13 @@ std::string StatusJson(const Snapshot& snapshot, TimePoint now) {
   return utils::JsonText(document);
 }
 
+std::string AnalysesJson(const Snapshot& snapshot) {
+  OrderedJson document;
+  OrderedJson analyses = OrderedJson::array();
+  document["room"] = snapshot.game ? OrderedJson(snapshot.game->room) : OrderedJson(nullptr);
+  for (const EngineView& view : snapshot.game_analyses) analyses.push_back(AnalysisJson(view));
+  document["analyses"] = std::move(analyses);
+  return utils::JsonText(document);
+}
+
 }  // namespace orvex::status

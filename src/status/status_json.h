@@ -12,4 +12,8 @@ namespace orvex::status {
 /// vertex is the engine's name of the point ("D4", "pass").
 std::string StatusJson(const Snapshot& snapshot, TimePoint now);
 
+/// The body of GET /analyses: {"room": the game in progress or null, "analyses": every analysis
+/// of that game so far, by move number, each as "analysis" of /status writes it}.
+std::string AnalysesJson(const Snapshot& snapshot);
+
 }  // namespace orvex::status

@@ -78,8 +78,20 @@ TEST_F(GameArchiveTest, IndexLineDescribesTheGame) {
   EXPECT_EQ(ReadFile(Games() / "index.jsonl"),
             R"({"room":"8812","date":"2026-12-15T20:31:00Z","black":"kim]\\","white":"orvex-bot",)"
             R"("colour":"W","opponent":"kim]\\","result":"B+R","moves":5,"seconds":754,)"
-            R"("ended":"resign","file":"20261215-203100-room-8812.sgf"})"
+            R"("ended":"resign","file":"20261215-203100-room-8812.sgf","board_size":9})"
             "\n");
+}
+
+TEST_F(GameArchiveTest, IndexLineNamesTheEngineThatPlayed) {
+  FinishedGame game = SampleGame();
+  game.engine = "/usr/games/gnugo --mode gtp --level 3";
+  const IndexEntry entry = EntryFor(game, "game.sgf");
+  const std::string line = IndexLine(entry);
+  EXPECT_TRUE(line.ends_with(
+      R"("file":"game.sgf","board_size":9,"engine":"/usr/games/gnugo --mode gtp --level 3"})"
+      "\n"))
+      << line;
+  EXPECT_EQ(ParseIndex(line), std::vector<IndexEntry>{entry});
 }
 
 TEST(AnalysisSummaryTest, SummarisesTheBotsAnalysedMovesInOrder) {
@@ -126,7 +138,8 @@ TEST_F(GameArchiveTest, IndexLineOfAnAnalysedGameEndsWithItsSummary) {
     game.analysis = row.summary;
     const IndexEntry entry = EntryFor(game, "game.sgf");
     const std::string line = IndexLine(entry);
-    EXPECT_TRUE(line.ends_with(R"("file":"game.sgf",)" + std::string(row.tail) + "\n"))
+    EXPECT_TRUE(
+        line.ends_with(R"("file":"game.sgf","board_size":9,)" + std::string(row.tail) + "\n"))
         << row.name << ": " << line;
     EXPECT_EQ(ParseIndex(line), std::vector<IndexEntry>{entry}) << row.name;
   }
@@ -161,6 +174,9 @@ TEST(IndexReadTest, ASummaryThatDoesNotReadLeavesTheRestOfTheLine) {
     ASSERT_EQ(entries.size(), 1u) << tail;
     EXPECT_EQ(entries[0].file, "f.sgf") << tail;
     EXPECT_EQ(entries[0].analysis, std::nullopt) << tail;
+    // Written before the index kept them.
+    EXPECT_EQ(entries[0].board_size, std::nullopt) << tail;
+    EXPECT_EQ(entries[0].engine, std::nullopt) << tail;
   }
 }
 

@@ -6,33 +6,11 @@
 // pictures of the view.
 
 import assert from "node:assert/strict";
-import { spawn } from "node:child_process";
 import { mkdtempSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { createInterface } from "node:readline";
 import { after, before, describe, it } from "node:test";
-import { openPage, stopHost } from "./page_session.mjs";
-
-// Starts the host in `dir`; resolves with the process, its port and a function that sends one
-// command and resolves once the host has carried it out.
-function startHost(dir) {
-  const host = spawn(process.env.LIVE_HOST, [], { cwd: dir, stdio: ["pipe", "pipe", "inherit"] });
-  const lines = createInterface({ input: host.stdout });
-  const waiting = [];
-  lines.on("line", (line) => waiting.shift()?.(line));
-  const nextLine = () => new Promise((resolve) => waiting.push(resolve));
-  const command = async (text) => {
-    const answered = nextLine();
-    host.stdin.write(text + "\n");
-    assert.equal(await answered, "ok");
-  };
-  return new Promise((resolve, reject) => {
-    host.once("error", reject);
-    host.once("exit", (code) => reject(new Error(`live host exited with ${code}`)));
-    nextLine().then((line) => resolve({ host, port: Number(line), command }));
-  });
-}
+import { openPage, startLiveHost as startHost, stopHost } from "./page_session.mjs";
 
 describe("live view", () => {
   let dir;
@@ -183,7 +161,7 @@ describe("live view", () => {
     const saved = readdirSync(join(dir, "games")).filter((name) => name.includes("room-8812"));
     assert.equal(saved.length, 1);
     const [download] = await Promise.all([page.waitForEvent("download"),
-                                          newest.locator("a").click()]);
+                                          newest.locator("a[download]").click()]);
     assert.equal(download.suggestedFilename(), saved[0]);
     const record = readFileSync(await download.path(), "utf8");
     assert.equal(record, readFileSync(join(dir, "games", saved[0]), "utf8"));

@@ -87,6 +87,7 @@ class ScriptedGame {
         .moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)},
         .comments = {},
         .analysis = std::nullopt,
+        .engine = "/usr/games/gnugo --mode gtp --level 1",
     };
     if (auto saved = games_.Save(game); !saved.ok()) utils::Log("save:", saved.error().text);
     board_.CountFinishedGame(true, game.ending);
@@ -137,7 +138,8 @@ void SaveEarlierGame(const archive::GameArchive& games) {
                              .ending = archive::Ending::kCount,
                              .moves = {{4, 4, sgf::B}, {2, 2, sgf::W}},
                              .comments = {},
-                             .analysis = std::nullopt};
+                             .analysis = std::nullopt,
+                             .engine = ""};
   (void)games.Save(game);
 }
 

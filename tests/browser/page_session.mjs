@@ -1,6 +1,9 @@
-// What both browser tests share: headless Chromium on the page a host program serves, collecting
+// What the browser tests share: headless Chromium on the page a host program serves, collecting
 // the page's errors and every request that leaves the host, and the host's orderly end.
 
+import assert from "node:assert/strict";
+import { spawn } from "node:child_process";
+import { createInterface } from "node:readline";
 import { chromium } from "playwright-core";
 
 const chromiumFlags = [
@@ -36,4 +39,24 @@ export async function stopHost(host) {
   const ended = new Promise((resolve) => host.once("exit", resolve));
   host.stdin.end();
   await ended;
+}
+
+// Starts the live host (LIVE_HOST) in `dir`; resolves with the process, its port and a function
+// that sends one command and resolves once the host has carried it out.
+export function startLiveHost(dir) {
+  const host = spawn(process.env.LIVE_HOST, [], { cwd: dir, stdio: ["pipe", "pipe", "inherit"] });
+  const lines = createInterface({ input: host.stdout });
+  const waiting = [];
+  lines.on("line", (line) => waiting.shift()?.(line));
+  const nextLine = () => new Promise((resolve) => waiting.push(resolve));
+  const command = async (text) => {
+    const answered = nextLine();
+    host.stdin.write(text + "\n");
+    assert.equal(await answered, "ok");
+  };
+  return new Promise((resolve, reject) => {
+    host.once("error", reject);
+    host.once("exit", (code) => reject(new Error(`live host exited with ${code}`)));
+    nextLine().then((line) => resolve({ host, port: Number(line), command }));
+  });
 }

@@ -116,7 +116,7 @@ test('the live page follows a game on the simulator and lists it once finished',
     assert.equal(cells[5], String(finished.handsCount), 'moves listed');
 
     const [download] = await Promise.all([page.waitForEvent('download'),
-                                          row.locator('a').click()]);
+                                          row.locator('a[download]').click()]);
     const saved = path.join(run.orvexDir(ALPHA), 'games', download.suggestedFilename());
     const record = fs.readFileSync(await download.path(), 'utf8');
     assert.equal(record, fs.readFileSync(saved, 'utf8'), 'downloaded and saved records differ');

@@ -65,9 +65,9 @@ async function checkLivePage(run, pages) {
     }), 'stones on beta\'s live board', 60);
     const rooms = (await h.admin.games()).map((game) => String(game.room));
     assert.ok(rooms.includes(shown.room), `the live page shows room ${shown.room}, not a game`);
-    const hidden = await page.evaluate(() => ['view-tabs', 'config-view'].map(
+    const hidden = await page.evaluate(() => ['config-tab', 'config-view'].map(
         (id) => document.getElementById(id).checkVisibility()));
-    assert.deepEqual(hidden, [false, false], 'the tabs or the configuration are shown');
+    assert.deepEqual(hidden, [false, false], 'the configuration or its tab is shown');
     assert.deepEqual(pageErrors, [], 'script errors on the page');
     assert.deepEqual(foreignRequests, [], 'requests that left the bot\'s pages');
     run.note(`beta's live page showed ${shown.stones} stones of room ${shown.room}`);

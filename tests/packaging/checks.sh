@@ -33,6 +33,7 @@ usr/share/man/man1/orvex.1.gz
 usr/share/orvex/index.html
 usr/share/orvex/static/app.js
 usr/share/orvex/static/live.js
+usr/share/orvex/static/review.js
 usr/share/orvex/static/style.css
 LIST
 }

@@ -37,6 +37,7 @@ share/man/man1/orvex.1.gz
 share/orvex/index.html
 share/orvex/static/app.js
 share/orvex/static/live.js
+share/orvex/static/review.js
 share/orvex/static/style.css
 LIST
 while IFS= read -r installed; do

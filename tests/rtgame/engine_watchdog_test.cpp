@@ -53,6 +53,7 @@ TEST_F(EngineWatchdogTest, AnEngineThatHangsOnceIsReplacedAndTheMoveAskedAgain) 
   const status::EngineState engine = status_board_.Read().engine;
   EXPECT_EQ(engine.deadlines_missed, 1);
   EXPECT_EQ(engine.restarts, 1);
+  EXPECT_EQ(engine.watchdog_endings, 0);  // the second try answered: the game goes on
 }
 
 TEST_F(EngineWatchdogTest, AnEngineWithNoTimeForAnotherTryEndsTheGameAsConfigured) {
@@ -87,6 +88,7 @@ TEST_F(EngineWatchdogTest, AnEngineWithNoTimeForAnotherTryEndsTheGameAsConfigure
     EXPECT_EQ(output_.CountLog(row.why), 1u);
     EXPECT_THAT(Sent("gen_move"), IsEmpty());
     EXPECT_THAT(SentNames(), Contains(row.sent));
+    EXPECT_EQ(status_board_.Read().engine.watchdog_endings, 1);
     game_.reset();
   }
 }

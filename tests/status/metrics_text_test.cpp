@@ -41,6 +41,8 @@ TEST(MetricsTextTest, WritesCountersGaugesAndTheHistogram) {
   EngineState engine;
   engine.restarts = 1;
   engine.deadlines_missed = 3;
+  engine.watchdog_endings = 4;
+  engine.policy_resignations = 5;
   board.PublishEngine(engine);
   board.RecordThinking(0.2s);
   board.RecordThinking(3s);
@@ -75,6 +77,14 @@ TEST(MetricsTextTest, WritesCountersGaugesAndTheHistogram) {
             "deadline since start.\n"
             "# TYPE orvex_engine_deadlines_missed_total counter\n"
             "orvex_engine_deadlines_missed_total 3\n"
+            "# HELP orvex_watchdog_endings_total Games ended since start because the engine "
+            "stopped answering within the move deadline cap.\n"
+            "# TYPE orvex_watchdog_endings_total counter\n"
+            "orvex_watchdog_endings_total 4\n"
+            "# HELP orvex_policy_resignations_total Games resigned since start by the resign "
+            "policy.\n"
+            "# TYPE orvex_policy_resignations_total counter\n"
+            "orvex_policy_resignations_total 5\n"
             "# HELP orvex_connected 1 while linked to the real-time server, else 0.\n"
             "# TYPE orvex_connected gauge\n"
             "orvex_connected 1\n"

@@ -131,6 +131,45 @@ TEST(StatusBoardTest, AnalysisIsShownWithItsGameOnly) {
   EXPECT_EQ(MetricsText(board.Read(), kStart).find("orvex_engine_win_rate"), std::string::npos);
 }
 
+// A page opened in the middle of a game reads every view of it so far, in the order of the
+// moves, with a move asked for again shown by its latest view; another game starts afresh.
+TEST(StatusBoardTest, AnalysesOfTheGameInProgressAreKeptByMove) {
+  StatusBoard board(kStart);
+  auto analyses = [&board] {
+    utils::Result<utils::Json> parsed = utils::ParseDynamic(AnalysesJson(board.Read()));
+    EXPECT_TRUE(parsed.ok());
+    return parsed.ok() ? *parsed : utils::Json();
+  };
+  EXPECT_EQ(analyses(), utils::Json::parse(R"({"room":null,"analyses":[]})"));
+  board.PublishGame(GameAfter(6));
+  for (const auto& [move, rate] : {std::pair{4, 0.5}, {2, 0.25}, {6, 0.75}, {4, 0.125}}) {
+    board.PublishAnalysis("41", {.move_number = move,
+                                 .move = "B2",
+                                 .win_rate = rate,
+                                 .score_lead = {},
+                                 .visits = 1,
+                                 .pv = {}});
+  }
+  const utils::Json shown = analyses();
+  EXPECT_EQ(shown["room"], "41");
+  std::vector<std::pair<int64_t, double>> views;
+  for (const utils::Json& view : shown["analyses"]) {
+    views.emplace_back(view["move_number"], view["win_rate"]);
+  }
+  EXPECT_EQ(views, (std::vector<std::pair<int64_t, double>>{{2, 0.25}, {4, 0.125}, {6, 0.75}}));
+
+  LiveGame next = GameAfter(1);
+  next.room = "42";
+  board.PublishGame(next);
+  EXPECT_EQ(analyses()["analyses"], utils::Json::array());
+  board.PublishAnalysis(
+      "42",
+      {.move_number = 1, .move = "C3", .win_rate = 0.5, .score_lead = {}, .visits = 1, .pv = {}});
+  EXPECT_EQ(analyses()["analyses"].size(), 1u);
+  board.PublishGame(std::nullopt);
+  EXPECT_EQ(analyses(), utils::Json::parse(R"({"room":null,"analyses":[]})"));
+}
+
 TEST(StatusBoardTest, PassIsShownAsPassAndNoGameAsNull) {
   StatusBoard board(kStart);
   board.PublishGame(GameAfter(4));

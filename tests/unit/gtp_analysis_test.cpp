@@ -143,5 +143,24 @@ TEST(AnalysisText, SaysWinRateScoreVisitsAndLine) {
             "win rate 50.0%, score lead +2.0, 3 visits, line D4");
 }
 
+// The comment of a saved move is read back as written; any other comment is not the engine's.
+TEST(ReadAnalysisText, ReadsBackWhatAnalysisTextWrote) {
+  const Analysis written[] = {
+      {"D4", 1200, 0.375, -3.5, {"D4", "Q16", "C3"}},
+      {"", 3, 1, std::nullopt, {}},
+      {"pass", 7, 0, 2, {"pass", "D4"}},
+  };
+  for (const Analysis& analysis : written) {
+    const std::string text = AnalysisText(analysis);
+    EXPECT_EQ(ReadAnalysisText(text), analysis) << text;
+  }
+  for (const char* other :
+       {"", "good game", "win rate 45.2%", "3 visits", "win rate 45.2%, lots visits",
+        "win rate 145.0%, 3 visits", "win rate inf%, 3 visits", "win rate 45.2%, 3 visits, mood ok",
+        "win rate 45.2%, score lead nan, 3 visits", "win rate 45.2%, 3 visits, line D4 why"}) {
+    EXPECT_EQ(ReadAnalysisText(other), std::nullopt) << other;
+  }
+}
+
 }  // namespace
 }  // namespace orvex::gtp

@@ -5,6 +5,7 @@
 
 #include "archive/game_record.h"
 #include "centre_fixture.h"
+#include "controller/game_review.h"
 #include "gtp/sgf/kifu.h"
 #include "status/metrics_text.h"
 #include "utils/json_text.h"
@@ -148,6 +149,59 @@ TEST_F(StatusRoutesTest, NamesOutsideTheIndexAreRefused) {
     EXPECT_THAT(reply, Not(HasSubstr("secret")));
     EXPECT_THAT(reply, Not(HasSubstr("root:")));
   }
+}
+
+TEST_F(StatusRoutesTest, AReviewGivesTheSavedGameStepByStepWithItsIndexLine) {
+  const archive::FinishedGame game = GameInRoom("501", 20h);
+  ASSERT_TRUE(games_.Save(game).ok());
+  const utils::Json review = JsonAt("/review/20261215-200000-room-501.sgf");
+  EXPECT_EQ(review["code"], "success");
+  EXPECT_EQ(review["moves"].size(), 3u);
+  EXPECT_EQ(review["positions"].size(), 4u);
+  EXPECT_EQ(review["game"]["ended"], "resign");
+  EXPECT_EQ(review["game"]["colour"], "B");
+  EXPECT_EQ(RawGet("/review/unlisted.sgf").substr(0, 13), "HTTP/1.1 404 ");
+  EXPECT_EQ(RawGet("/review/..%2Fconfig.json").substr(0, 13), "HTTP/1.1 404 ");
+}
+
+// The page shows the message and stays as it was; the record still downloads whole.
+TEST_F(StatusRoutesTest, ARecordTooLargeOrUnreadableGetsAMessageInsteadOfAReview) {
+  ASSERT_TRUE(games_.Save(GameInRoom("501", 20h)).ok());
+  ASSERT_TRUE(games_.Save(GameInRoom("502", 21h)).ok());
+  const std::string huge = "(;SZ[19]C[" + std::string(kMaxReviewBytes, 'x') + "])";
+  WriteText(dir_ / "games" / "20261215-200000-room-501.sgf", huge);
+  WriteText(dir_ / "games" / "20261215-210000-room-502.sgf", "not a record at all");
+  const std::pair<const char*, const char*> cases[] = {
+      {"/review/20261215-200000-room-501.sgf", "more than the 1024 KiB a review reads"},
+      {"/review/20261215-210000-room-502.sgf", "the file is not an SGF game record"},
+  };
+  for (const auto& [target, message] : cases) {
+    const utils::Json reply = JsonAt(target);
+    EXPECT_EQ(reply["code"], "error") << target;
+    EXPECT_THAT(reply["message"].get<std::string>(), HasSubstr(message)) << target;
+  }
+  auto download = Client().Get("/games/20261215-200000-room-501.sgf");
+  ASSERT_TRUE(download);
+  EXPECT_EQ(download->body, huge);
+}
+
+TEST_F(StatusRoutesTest, AnalysesGiveEveryViewOfTheGameInProgress) {
+  EXPECT_EQ(JsonAt("/analyses"), utils::Json::parse(R"({"room":null,"analyses":[]})"));
+  status_board_.PublishGame(GamePlaying({{4, 4, sgf::B}, {2, 2, sgf::W}, {6, 6, sgf::B}}));
+  status_board_.PublishAnalysis("77", {.move_number = 1,
+                                       .move = "E5",
+                                       .win_rate = 0.5,
+                                       .score_lead = {},
+                                       .visits = 1,
+                                       .pv = {"E5"}});
+  status_board_.PublishAnalysis(
+      "77",
+      {.move_number = 3, .move = "G3", .win_rate = 0.625, .score_lead = {}, .visits = 1, .pv = {}});
+  const utils::Json shown = JsonAt("/analyses");
+  EXPECT_EQ(shown["room"], "77");
+  ASSERT_EQ(shown["analyses"].size(), 2u);
+  EXPECT_EQ(shown["analyses"][0]["pv"], utils::Json::parse(R"(["E5"])"));
+  EXPECT_EQ(shown["analyses"][1]["move_number"], 3);
 }
 
 TEST_F(StatusRoutesTest, AnUnreadableIndexIsReportedNotServed) {

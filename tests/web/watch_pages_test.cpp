@@ -27,7 +27,9 @@ TEST_F(WatchPagesTest, ServeTheLivePageStatusMetricsAndGames) {
       {"/status", "application/json; charset=utf-8"},
       {"/metrics", "text/plain; version=0.0.4; charset=utf-8"},
       {"/games", "application/json; charset=utf-8"},
+      {"/analyses", "application/json; charset=utf-8"},
       {"/static/live.js", "text/javascript; charset=utf-8"},
+      {"/static/review.js", "text/javascript; charset=utf-8"},
   };
   for (const auto& [target, type] : pages) {
     SCOPED_TRACE(target);

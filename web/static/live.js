@@ -21,8 +21,9 @@ let pollTimer = null;
 let pollRound = 0;
 let drawnBoard = "";
 let listedGames = -1;
-// The engine's analyses of the game on the board by move number. /status carries only the latest
-// one, so the page keeps the rest itself: a page opened mid-game graphs the game from then on.
+// The engine's analyses of the game on the board by move number: read once from /analyses when
+// the game first shows (so a page opened mid-game graphs the whole game), then kept up from the
+// latest one that /status carries.
 let analysedGame = "";
 let analysisByMove = new Map();
 let drawnGraph = "";
@@ -37,19 +38,32 @@ function setText(id, text) {
 
 // ---- Tabs -------------------------------------------------------------------------------------
 
-function showView(live) {
-  liveShown = live;
-  byId("config-view").hidden = live;
-  byId("config-intro").hidden = live;
-  byId("live-view").hidden = !live;
-  byId("config-tab").setAttribute("aria-selected", String(!live));
-  byId("live-tab").setAttribute("aria-selected", String(live));
-  if (location.hash !== (live ? "#live" : "")) {
-    history.replaceState(null, "", live ? "#live" : location.pathname);
+const viewNames = ["config", "live", "results", "review"];
+
+// Shows one view: "config", "live", "results" or "review" (of the game named after "#review=").
+function showView(name) {
+  liveShown = name === "live";
+  for (const view of viewNames) byId(view + "-view").hidden = view !== name;
+  byId("config-intro").hidden = name !== "config";
+  for (const tab of ["config", "live", "results"]) {
+    byId(tab + "-tab").setAttribute("aria-selected", String(tab === name));
   }
+  const hash = name === "config" ? "" : name === "review" ? location.hash : "#" + name;
+  if (location.hash !== hash) history.replaceState(null, "", hash || location.pathname);
   clearTimeout(pollTimer);
   pollRound++;
-  if (live) poll(pollRound);
+  // Views reported while the live view was hidden are read again with the rest.
+  if (liveShown) analysedGame = "";
+  if (liveShown) poll(pollRound);
+  if (name === "results") showResults();
+  if (name === "review") showReview(decodeURIComponent(location.hash.slice("#review=".length)));
+}
+
+function viewOfHash() {
+  if (location.hash.startsWith("#review=")) return "review";
+  if (location.hash === "#results") return "results";
+  if (location.hash === "#live" || document.body.dataset.pages === "watch") return "live";
+  return "config";
 }
 
 // ---- Text forms -------------------------------------------------------------------------------
@@ -136,9 +150,8 @@ function variationStones(game) {
 
 // Draws the grid, coordinates, stones, the mark of the last move and the engine's expected line;
 // one unit per line gap.
-function drawBoard(game) {
+function drawBoard(game, svg = byId("board")) {
   const size = game.board_size;
-  const svg = byId("board");
   const margin = 1.1;
   const extent = size - 1 + 2 * margin;
   svg.setAttribute("viewBox", `${-margin} ${-margin} ${extent} ${extent}`);
@@ -199,14 +212,31 @@ function rememberAnalysis(game) {
   if (identity !== analysedGame) {
     analysedGame = identity;
     analysisByMove = new Map();
+    if (game) readEarlierAnalyses(game.room, identity);
   }
   if (game && game.analysis) analysisByMove.set(game.analysis.move_number, game.analysis);
 }
 
+// Adds the analyses of the game so far; a view the page already holds is newer and stays.
+async function readEarlierAnalyses(room, identity) {
+  try {
+    const response = await fetch("/analyses", {cache: "no-store"});
+    if (!response.ok) return;
+    const earlier = await response.json();
+    if (earlier.room !== room || analysedGame !== identity) return;
+    for (const view of earlier.analyses) {
+      if (!analysisByMove.has(view.move_number)) analysisByMove.set(view.move_number, view);
+    }
+  } catch (error) {
+    // The graph then starts from the latest view, as /status gives it.
+  }
+}
+
 // The win rate (0 to 1, left scale) and the score lead (right scale, even about the middle) of
 // every analysed move, over the moves of the game so far.
-function drawGraph(movesPlayed) {
-  const views = [...analysisByMove.values()].sort((a, b) => a.move_number - b.move_number);
+// Returns the x of a move on the graph.
+function drawGraph(movesPlayed, views = [...analysisByMove.values()], svg = byId("analysis-graph")) {
+  views = [...views].sort((a, b) => a.move_number - b.move_number);
   const {width, height, left, right, top, bottom} = graphBox;
   const plotWidth = width - left - right;
   const plotHeight = height - top - bottom;
@@ -252,7 +282,8 @@ function drawGraph(movesPlayed) {
       "data-move": view.move_number, "data-win-rate": view.win_rate,
     }));
   }
-  byId("analysis-graph").replaceChildren(...parts);
+  svg.replaceChildren(...parts);
+  return xOf;
 }
 
 function showEngineView(game) {
@@ -367,8 +398,12 @@ function gameRow(entry) {
   link.download = entry.file;
   link.textContent = "下载 SGF";
   link.title = entry.file;
+  const review = document.createElement("a");
+  review.href = "#review=" + encodeURIComponent(entry.file);
+  review.className = "review-link";
+  review.textContent = "回放 Review";
   const cell = document.createElement("td");
-  cell.append(link);
+  cell.append(review, " · ", link);
   row.append(cell);
   return row;
 }
@@ -408,16 +443,15 @@ async function poll(round) {
 
 // The read-only pages (a bot's own address) have no configuration: the live view stands alone.
 function showLiveAlone() {
-  byId("view-tabs").hidden = true;
+  byId("config-tab").hidden = true;
   byId("page-title").textContent = "Orvex 实况 · Live";
   document.title = "Orvex 实况 · Live";
-  showView(true);
 }
 
-byId("config-tab").addEventListener("click", () => showView(false));
-byId("live-tab").addEventListener("click", () => showView(true));
-if (document.body.dataset.pages === "watch") {
-  showLiveAlone();
-} else {
-  showView(location.hash === "#live");
-}
+byId("config-tab").addEventListener("click", () => showView("config"));
+byId("live-tab").addEventListener("click", () => showView("live"));
+byId("results-tab").addEventListener("click", () => showView("results"));
+window.addEventListener("hashchange", () => showView(viewOfHash()));
+if (document.body.dataset.pages === "watch") showLiveAlone();
+// After every script of the page has run: the review and results views are review.js's.
+document.addEventListener("DOMContentLoaded", () => showView(viewOfHash()));

@@ -40,7 +40,7 @@ std::string_view WithoutBangs(std::string_view value, std::string& storage) {
 // is read like any other byte.
 class Reader {
  public:
-  explicit Reader(std::string_view text) : text_(text) {}
+  Reader(std::string_view text, bool keep_info) : text_(text), keep_info_(keep_info) {}
 
   Kifu Read() {
     // Every node text starts with ";", so their count bounds the nodes: one block holds them.
@@ -79,6 +79,7 @@ class Reader {
       const size_t open = SkipWhile(ident_end, IsSpace);
       const size_t end = ReadValues(open, [&](std::string_view value, bool first) {
         ReadPropertyValue(kifu, node, ident, value, first);
+        if (keep_info_) node.Info[std::string(ident)].emplace_back(value);
       });
       if (end == open) return pos;
       pos = end;
@@ -123,11 +124,14 @@ class Reader {
   }
 
   std::string_view text_;
+  const bool keep_info_;
   size_t never_closes_from_ = std::string_view::npos;
 };
 
 }  // namespace
 
-Kifu ParseSgf(std::string_view text) { return Reader(text).Read(); }
+Kifu ParseSgf(std::string_view text) { return Reader(text, false).Read(); }
+
+Kifu ParseSgfKeepingInfo(std::string_view text) { return Reader(text, true).Read(); }
 
 }  // namespace orvex::sgf

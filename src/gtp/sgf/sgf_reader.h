@@ -13,4 +13,8 @@ namespace orvex::sgf {
 /// character are skipped. Bytes are read as Latin-1, so a value with invalid UTF-8 is read whole.
 Kifu ParseSgf(std::string_view text);
 
+/// ParseSgf that also keeps every property's values, as written (escapes in place), in the
+/// Info of its node: for readers that show a saved game (players, result, comments).
+Kifu ParseSgfKeepingInfo(std::string_view text);
+
 }  // namespace orvex::sgf
