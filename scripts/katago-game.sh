@@ -94,8 +94,8 @@ say "starting the simulator: ${board_size}x${board_size}, komi $komi, main time 
   "byo-yomi ${periods}x${byo_yomi}s, clocks running"
 start_group "$run/simulator.log" "$run" node "$sim_dir/src/main.js" \
   --accounts "$run/accounts.json" --results-dir "$run/results" --clocks \
-  --board-size "$board_size" --komi "$komi" --main-time "$main_time" --byo-yomi "$byo_yomi" \
-  --byo-yomi-periods "$periods"
+  --board-size="$board_size" --komi="$komi" --main-time="$main_time" --byo-yomi="$byo_yomi" \
+  --byo-yomi-periods="$periods"
 for _ in $(seq 100); do
   grep -q '^platform-sim ready' "$run/simulator.log" 2>/dev/null && break
   kill -0 "${pids[0]}" 2>/dev/null || fail "the simulator did not start (are its ports taken?)"
