@@ -106,8 +106,8 @@ inline constexpr std::chrono::seconds kToldTimeMargin{1};
 ///   may think into its first period after that, so the settings' period counts against the
 ///   deadline too while the colour has periods;
 ///   in byo-yomi, the settings' period, less `spent`, and the periods left. A period of 5 s or
-///   less has settings of 0 s or the whole period, neither of which the engine can use: it is
-///   told what the deadline allows instead.
+///   less has settings of 0 s (nothing to think with) or the whole period (more than the
+///   deadline allows): the engine is told what the deadline allows instead.
 /// None unless the clock gives the main time left and the periods left, and, once in byo-yomi,
 /// the period's length.
 std::optional<StageLeft> TimeLeftToTell(const ClockReading& clock,
