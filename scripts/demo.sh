@@ -17,38 +17,9 @@ engine="/usr/games/gnugo --mode gtp --level 1"
 start_limit=60   # seconds from the start of the players until a game has begun
 finish_limit=150 # seconds from the start of the players until the game has ended
 
-pids=()
+# shellcheck source=scripts/process-groups.sh
+. "$root/scripts/process-groups.sh"
 say() { printf 'demo: %s\n' "$*"; }
-
-stop_all() {
-  local pid
-  # orvex stopped during a game waits for the game's end; a second stop ends it at once.
-  for pid in "${pids[@]}"; do
-    kill -TERM -- "-$pid" 2>/dev/null || true
-  done
-  sleep 0.5
-  for pid in "${pids[@]}"; do
-    kill -TERM -- "-$pid" 2>/dev/null || true
-  done
-  for pid in "${pids[@]}"; do
-    for _ in $(seq 50); do
-      kill -0 "$pid" 2>/dev/null || break
-      sleep 0.1
-    done
-    kill -KILL -- "-$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-  done
-}
-trap stop_all EXIT
-
-# Starts a command in a process group of its own (the group id is its pid), so that stopping
-# it also stops the engine it started.
-start_group() {
-  local log=$1 dir=$2
-  shift 2
-  (cd "$dir" && exec setsid "$@" >"$log" 2>&1 </dev/null) &
-  pids+=("$!")
-}
 
 admin() { node "$sim_dir/src/admin_cli.js" "$@"; }
 

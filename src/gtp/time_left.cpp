@@ -13,7 +13,7 @@ utils::Result<bool> SendTimeLeft(GTPClient& client, sgf::Colour color, int64_t s
 }
 
 void SetTimeSettings(GTPClient& client, int main_time, int byo_yomi, int periods) {
-  if (client.KnowCommand("kgs-time_settings")) {
+  if (client.KnowCommandRemembered("kgs-time_settings")) {
     utils::Logf("kgs-time_settings is {} {} {}\n", main_time, byo_yomi, periods);
     (void)client.KGSTimeSetting(main_time, byo_yomi, periods);
   } else {

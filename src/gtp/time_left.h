@@ -20,8 +20,8 @@ utils::Result<bool> SendTimeLeft(GTPClient& client, sgf::Colour color, int64_t s
                                  int64_t periods, GTPConnection::Timeout timeout);
 
 /// Sets the engine's clock: byo-yomi with `periods` periods through "kgs-time_settings" when the
-/// engine knows it, otherwise one period through "time_settings". Logs the settings sent; the
-/// answers are not looked at.
+/// engine knows it (asked once per engine), otherwise one period through "time_settings". Logs
+/// the settings sent; the answers are not looked at.
 void SetTimeSettings(GTPClient& client, int main_time, int byo_yomi, int periods);
 
 }  // namespace orvex::gtp

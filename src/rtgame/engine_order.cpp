@@ -6,8 +6,7 @@ namespace orvex::rtgame {
 
 bool EngineBoard::Extends(const EngineBoard& held) const {
   return size == held.size && board_size == held.board_size && setup == held.setup &&
-         main_time == held.main_time && byo_yomi == held.byo_yomi && periods == held.periods &&
-         held.moves.size() <= moves.size() &&
+         komi == held.komi && held.moves.size() <= moves.size() &&
          std::equal(held.moves.begin(), held.moves.end(), moves.begin());
 }
 

@@ -49,20 +49,27 @@ bool IsCurrent(const Ticket& ticket, const std::optional<Ticket>& now,
                const std::optional<Ticket>& sent);
 
 /// What the engine's board must hold: the game's moves on top of its handicap stones, and the
-/// clock it is set up with.
+/// komi when the engine is told it. Clocks are no part of it: they change with every move, and the
+/// engine learns them through "time_left".
 struct EngineBoard {
   /// The record's size, for the engine's vertices, and the size the server gave the game.
   int32_t size = 19;
   int64_t board_size = 0;
   std::vector<sgf::Stone> setup;
   std::vector<sgf::Stone> moves;
-  /// The game's main time, byo-yomi period and number of periods.
-  int64_t main_time = 0;
-  int64_t byo_yomi = 0;
-  int64_t periods = 0;
+  /// The game's komi; none when the engine keeps its own.
+  std::optional<double> komi;
 
   /// Whether a board that holds `held` only needs the moves after them.
   bool Extends(const EngineBoard& held) const;
+};
+
+/// The game's clock as the engine's time settings take it: main time, byo-yomi period and number
+/// of periods.
+struct GameClock {
+  int64_t main_time = 0;
+  int64_t byo_yomi = 0;
+  int64_t periods = 0;
 };
 
 /// A move the engine is asked for.
@@ -83,9 +90,11 @@ struct MoveRequest {
 
 /// One piece of engine work, as the game state stood when it was decided.
 struct EngineOrder {
-  /// A new set-up: the engine is cleared and the game replayed, whatever it held before.
+  /// A new game's set-up: the engine is cleared and the game replayed, whatever it held before.
   bool fresh = false;
   EngineBoard board;
+  /// The clock the engine is set up with whenever the game is replayed into it.
+  GameClock clock;
   /// The board after the order's moves, on which the engine's answer is judged.
   sgf::Position position;
   /// None: the engine is only brought up to date.

@@ -166,7 +166,7 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
       answer.EndOnEngineTimeout(order.config, "no time is left to ask the engine for a move");
       return;
     }
-    TellTimeLeft(*engine, request);
+    TellTimeLeft(*engine, order, time_to_think);
     auto reply = AskEngine(*engine, order, time_to_think);
     if (!reply) {
       const bool ask_again = engine->Conn().LastOverrun()
@@ -260,10 +260,15 @@ std::chrono::milliseconds EngineSeat::TimeToThink(const EngineOrder& order,
                           RetryCostOf(engine));
 }
 
-// Tells an engine that manages its own time what the play client has left, when the server's
-// game information says it; an engine without "time_left" is told nothing.
-void EngineSeat::TellTimeLeft(gtp::GTPClient& engine, const MoveRequest& request) {
-  const std::optional<StageLeft> left = TimeLeftInStage(request.clock, SpentOn(request.start));
+// Tells an engine that manages its own time what it may use of the play client's clock, when the
+// server's game information says it: as much as its time settings allow and never more than
+// `deadline` allows. An engine without "time_left" is told nothing.
+void EngineSeat::TellTimeLeft(gtp::GTPClient& engine, const EngineOrder& order,
+                              std::chrono::milliseconds deadline) {
+  const MoveRequest& request = *order.move;
+  const std::chrono::seconds settings_period(ClockFor(order.clock, order.config.Game).byo);
+  const std::optional<StageLeft> left =
+      TimeLeftToTell(request.clock, settings_period, deadline, SpentOn(request.start));
   if (!left) return;
   (void)gtp::SendTimeLeft(engine, request.colour, left->seconds, left->periods,
                           kShortCommandDeadline);

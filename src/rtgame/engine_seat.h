@@ -28,7 +28,7 @@ struct EngineClock {
 
   bool operator==(const EngineClock&) const = default;
 };
-EngineClock ClockFor(const EngineBoard& game, const config::GameConfig& limits);
+EngineClock ClockFor(const GameClock& game, const config::GameConfig& limits);
 
 /// The engine seat: the engine process, restarts of an engine that ended or hung, and the move
 /// cycle. It is the only code that talks to the engine, and it holds no game record: each order
@@ -78,6 +78,7 @@ class EngineSeat {
   void FollowBoardSize(const EngineOrder& order);
   void BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine, const EngineOrder& order);
   bool ReplayInto(gtp::GTPClient& engine, const EngineOrder& order);
+  void TellKomiAndRules(gtp::GTPClient& engine, double komi);
   // The move cycle.
   void Think(const EngineOrder& order, AnswerOnce& answer);
   void PublishAnalysis(const Ticket& ticket, const gtp::Analysis& analysis);
@@ -87,7 +88,8 @@ class EngineSeat {
                                           std::chrono::milliseconds deadline);
   static std::chrono::milliseconds TimeToThink(const EngineOrder& order,
                                                const gtp::GTPClient& engine, int overruns);
-  void TellTimeLeft(gtp::GTPClient& engine, const MoveRequest& request);
+  void TellTimeLeft(gtp::GTPClient& engine, const EngineOrder& order,
+                    std::chrono::milliseconds deadline);
   // Recovery from an engine that hung or ended (engine_seat_recovery.cpp).
   bool ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& order, int overruns,
                          AnswerOnce& answer);

@@ -1,6 +1,7 @@
 // The engine seat's board: the engine that plays the order's board size, and the engine's board
 // brought up to date with the order, move by move or by a replay of the whole game.
 
+#include "gtp/game_rules.h"
 #include "gtp/time_left.h"
 #include "rtgame/board_size_engine.h"
 #include "rtgame/engine_seat.h"
@@ -19,7 +20,7 @@ sgf::Colour ReplayColour(const sgf::Stone& stone) {
 
 }  // namespace
 
-EngineClock ClockFor(const EngineBoard& game, const config::GameConfig& limits) {
+EngineClock ClockFor(const GameClock& game, const config::GameConfig& limits) {
   int64_t main = game.main_time;
   int64_t byo = game.byo_yomi - 5;
   if (byo < 0) byo = game.byo_yomi;
@@ -67,8 +68,9 @@ void EngineSeat::BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine,
   synced_engine_ = engine;
 }
 
-// The engine's board from scratch: the setup stones as moves, each answered by a white pass (so
-// handicap stones need no handicap command), then the moves, then the clock. False, with nothing
+// The engine's board from scratch: the komi and rules when it is told them, the setup stones as
+// moves, each answered by a white pass (so handicap stones need no handicap command), then the
+// moves, then the clock. False, with nothing
 // more sent, when the engine refuses the board size: its moves would be those of another board.
 // Other answers are not looked at: a refused command leaves the engine as it is, and the next
 // set-up rebuilds it.
@@ -78,6 +80,7 @@ bool EngineSeat::ReplayInto(gtp::GTPClient& engine, const EngineOrder& order) {
   const int64_t size = BoardSizeOf(board);
   size_refusal_ = SizeRefusal(engine.BoardSize(static_cast<int>(size)), RunningCommandLine(), size);
   if (size_refusal_) return false;
+  if (board.komi) TellKomiAndRules(engine, *board.komi);
   for (const sgf::Stone& stone : board.setup) {
     (void)engine.Move(ReplayColour(stone), Vertex(stone, board.size));
     (void)engine.Move(sgf::Colour::kWhite, "pass");
@@ -85,9 +88,18 @@ bool EngineSeat::ReplayInto(gtp::GTPClient& engine, const EngineOrder& order) {
   for (const sgf::Stone& move : board.moves) {
     (void)engine.Move(ReplayColour(move), Vertex(move, board.size));
   }
-  const EngineClock clock = ClockFor(board, order.config.Game);
-  gtp::SetTimeSettings(engine, clock.main, clock.byo, static_cast<int>(board.periods));
+  const EngineClock clock = ClockFor(order.clock, order.config.Game);
+  gtp::SetTimeSettings(engine, clock.main, clock.byo, static_cast<int>(order.clock.periods));
   return true;
+}
+
+// The game's komi, and the platform's rules before any move is replayed: under the engine's own
+// rules a move of the game could be refused (a retake that superko forbids).
+void EngineSeat::TellKomiAndRules(gtp::GTPClient& engine, double komi) {
+  if (auto told = engine.Komi(static_cast<float>(komi)); !told.ok()) {
+    utils::Log("the engine refused the komi:", told.error().text);
+  }
+  gtp::SetPlatformRules(engine);
 }
 
 }  // namespace orvex::rtgame

@@ -243,7 +243,10 @@ void GameSync::Synchronise(const utils::Message& info, bool full) {
   }
   PublishGame();
   if (full) {
-    seat_.Take(OrderFor(true), {});
+    // The engine is set up from scratch once per game; a later "init" (after a reconnect) only
+    // brings it up to date, unless its board no longer holds the game.
+    seat_.Take(OrderFor(!engine_set_up_), {});
+    engine_set_up_ = true;
     if (state.status == GameStatus::kNotStarted) Ready();
   }
   if (!pending_) requests_.PrintGameInfo(game_info_);
@@ -274,6 +277,7 @@ void GameSync::LeaveGame() {
   game_left_ = std::stop_source();
   pending_.reset();
   sent_.reset();
+  engine_set_up_ = false;
   analysis_chat_.StartOver();
 }
 
@@ -294,17 +298,25 @@ int64_t GameSync::ColourToMove() const {
 
 EngineOrder GameSync::OrderFor(bool fresh) const {
   std::vector<sgf::Stone> setup = record_->Root->Steup;
+  config::Config config = config_.Snapshot();
+  const bool tells_komi = config::TellsEngineKomi(config);
   return {.fresh = fresh,
           .board = {.size = record_->Size,
                     .board_size = state_.board_size,
                     .setup = std::move(setup),
                     .moves = record_->MovesToCurrent(),
-                    .main_time = state_.black_read_time,
+                    .komi = tells_komi ? std::optional<double>(GameKomi()) : std::nullopt},
+          .clock = {.main_time = state_.black_read_time,
                     .byo_yomi = state_.read_sec_time,
                     .periods = state_.read_sec_limit},
           .position = record_->CurPos,
           .move = std::nullopt,
-          .config = config_.Snapshot()};
+          .config = std::move(config)};
+}
+
+// The komi the server gives the game; its record's when the game information has none.
+double GameSync::GameKomi() const {
+  return game_info_.Get("komi").is_null() ? record_->Komi : state_.komi;
 }
 
 // The engine's move when it is the play client's turn with no move of the opponent to answer;

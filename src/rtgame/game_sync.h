@@ -110,6 +110,7 @@ class GameSync {
   std::optional<Ticket> Turn() const;
   int64_t ColourToMove() const;
   EngineOrder OrderFor(bool fresh) const;
+  double GameKomi() const;
   void StartMove();
   void OrderMove(std::optional<std::string> opponent_vertex);
   void OnAnswer(const EngineAnswer& answer);
@@ -154,6 +155,8 @@ class GameSync {
   // The move the engine is working on, and the last move sent.
   std::optional<Ticket> pending_;
   std::optional<Ticket> sent_;
+  // The engine has been given the game in progress from scratch.
+  bool engine_set_up_ = false;
   // Stopped when the game in progress is left: its orders are no longer wanted.
   std::stop_source game_left_;
   // An account login after a refused token is under way.

@@ -8,6 +8,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// Periods this short get time settings of 0 s or the whole period.
+constexpr std::chrono::seconds kShortestToldPeriod{5};
+
 // One byo-yomi period when the game has periods and the colour still has one left; else zero.
 milliseconds UsablePeriod(const ClockReading& clock) {
   const bool has_periods = clock.period_length && *clock.period_length > milliseconds::zero();
@@ -97,15 +100,26 @@ milliseconds MoveDeadline(const ClockReading& clock, const DeadlineSettings& set
   return Capped(std::max(*time - Margin(settings) - spent, milliseconds::zero()), settings);
 }
 
-std::optional<StageLeft> TimeLeftInStage(const ClockReading& clock, milliseconds spent) {
+std::optional<StageLeft> TimeLeftToTell(const ClockReading& clock,
+                                        std::chrono::seconds settings_period, milliseconds deadline,
+                                        milliseconds spent) {
   if (!clock.main_time_left || !clock.periods_left) return std::nullopt;
+  const milliseconds allowed = deadline - milliseconds(kToldTimeMargin);
+  const auto whole_seconds = [](milliseconds time) {
+    return std::max<int64_t>(std::chrono::floor<std::chrono::seconds>(time).count(), 0);
+  };
   const milliseconds main_left = *clock.main_time_left - spent;
   if (main_left > milliseconds::zero()) {
-    return StageLeft{std::chrono::duration_cast<std::chrono::seconds>(main_left).count(), 0};
+    const milliseconds next_period =
+        UsablePeriod(clock) > milliseconds::zero() ? milliseconds(settings_period) : milliseconds{};
+    const milliseconds told = std::min(main_left - kNetworkMargin, allowed - next_period);
+    return StageLeft{whole_seconds(told), 0};
   }
   if (!clock.period_length) return std::nullopt;
-  return StageLeft{std::chrono::duration_cast<std::chrono::seconds>(*clock.period_length).count(),
-                   *clock.periods_left};
+  const bool settings_usable = *clock.period_length > kShortestToldPeriod;
+  const milliseconds told =
+      settings_usable ? std::min(milliseconds(settings_period) - spent, allowed) : allowed;
+  return StageLeft{whole_seconds(told), *clock.periods_left};
 }
 
 }  // namespace orvex::rtgame

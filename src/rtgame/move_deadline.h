@@ -95,10 +95,24 @@ struct StageLeft {
   bool operator==(const StageLeft&) const = default;
 };
 
-/// The current stage of `clock`, `spent` after it was read: the main time while some is left,
-/// then one whole period and the periods left. None unless the clock gives the main time left and
-/// the periods left, and, once in byo-yomi, the period's length.
-std::optional<StageLeft> TimeLeftInStage(const ClockReading& clock,
-                                         std::chrono::milliseconds spent);
+/// The least time a move's deadline leaves beyond what the engine is told it may use.
+inline constexpr std::chrono::seconds kToldTimeMargin{1};
+
+/// What "time_left" tells the engine, `spent` after `clock` was read, for a move whose deadline is
+/// `deadline`; `settings_period` is the byo-yomi period its time settings gave. It agrees with
+/// those settings and never lets an engine that spends all it is told run past the deadline
+/// (it is told at most the deadline less kToldTimeMargin):
+///   in main time, the main time left less the network margin, the periods left as 0; an engine
+///   may think into its first period after that, so the settings' period counts against the
+///   deadline too while the colour has periods;
+///   in byo-yomi, the settings' period, less `spent`, and the periods left. A period of 5 s or
+///   less has settings of 0 s (nothing to think with) or the whole period (more than the
+///   deadline allows): the engine is told what the deadline allows instead.
+/// None unless the clock gives the main time left and the periods left, and, once in byo-yomi,
+/// the period's length.
+std::optional<StageLeft> TimeLeftToTell(const ClockReading& clock,
+                                        std::chrono::seconds settings_period,
+                                        std::chrono::milliseconds deadline,
+                                        std::chrono::milliseconds spent);
 
 }  // namespace orvex::rtgame

@@ -182,6 +182,13 @@ describe("live view", () => {
     assert.deepEqual(await variationStones(), [["E5", "3", "variation black", "3"]]);
   });
 
+  it("clears the expected line once a move off it is played", async () => {
+    await command("move"); // G7, where the line expected E5
+    await stoneAt("G7").waitFor();
+    assert.equal(await variation().count(), 0);
+    assert.equal(await stoneAt("E5").count(), 0);
+  });
+
   it("goes back to the configuration on its tab", async () => {
     await page.click("#config-tab");
     await page.locator("#config-view").waitFor();

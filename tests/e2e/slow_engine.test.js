@@ -2,7 +2,8 @@
 // An engine that loads for 20 s before it reads its first command, as a neural-network engine
 // loading its model does: orvex waits for it before it goes to the lobby, keeps the service
 // manager's start timeout from running out meanwhile, starts it once, and plays the whole game on
-// a running clock with nothing taken for hung.
+// a running clock with nothing taken for hung. The clocks change with every move, yet the game is
+// replayed into the engine once, at its start.
 
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -13,10 +14,14 @@ const h = require('./harness');
 const ACCOUNTS = {mu: 'mu-pw', nu: 'nu-pw'};
 const LOAD_S = 20;
 
-/** A wrapper that notes each start in `startLog`, waits LOAD_S seconds, then runs GNU Go. */
-function slowEngine(dir, startLog) {
+/**
+ * A wrapper that notes each start in `startLog`, waits LOAD_S seconds, then runs GNU Go, keeping
+ * every command it is sent in `commandLog`.
+ */
+function slowEngine(dir, startLog, commandLog) {
   const script = path.join(dir, 'slow_engine.sh');
-  fs.writeFileSync(script, `echo $$ >> ${startLog}\nsleep ${LOAD_S}\nexec ${h.GNUGO}\n`);
+  fs.writeFileSync(script,
+                   `echo $$ >> ${startLog}\nsleep ${LOAD_S}\ntee -a ${commandLog} | ${h.GNUGO}\n`);
   return `/bin/sh ${script}`;
 }
 
@@ -29,9 +34,10 @@ test('an engine that loads for 20 s is waited for and plays a whole game', async
         () => listener.stdout().includes('\n') && listener.stdout().split('\n')[0],
         'the notification socket', 10);
     const startLog = path.join(run.dir, 'mu-engine-starts');
+    const commandLog = path.join(run.dir, 'mu-engine-commands');
     const started = Date.now();
     const mu = run.startOrvex({
-      account: 'mu', password: ACCOUNTS.mu, gtp: slowEngine(run.dir, startLog),
+      account: 'mu', password: ACCOUNTS.mu, gtp: slowEngine(run.dir, startLog, commandLog),
       env: {NOTIFY_SOCKET: socketPath},
     });
     run.startOrvex({account: 'nu', password: ACCOUNTS.nu});
@@ -59,6 +65,15 @@ test('an engine that loads for 20 s is waited for and plays a whole game', async
     assert.equal(fs.readFileSync(startLog, 'utf8').trim().split('\n').length, 1,
                  'the engine was started more than once');
     assert.doesNotMatch(log, /did not answer|restarting|the game is (resigned|counted)/);
+    // Read before the games are counted: a next game may have begun meanwhile.
+    const commands = fs.readFileSync(commandLog, 'utf8').split('\n');
+    const games = (await h.admin.games()).filter((g) => [g.black.name, g.white.name].includes('mu'));
+    const count = (command) => commands.filter((line) => line.startsWith(command)).length;
+    run.note(`mu's engine got clear_board ${count('clear_board')} times and ` +
+             `${count('play ')} play commands for ${games.length} game(s)`);
+    assert.ok(count('clear_board') >= 1 && count('clear_board') <= games.length,
+              `${count('clear_board')} replays for ${games.length} game(s)`);
+    assert.ok(count('known_command kgs-time_settings') <= 1, 'known_command asked again');
     await h.checkCountedGame(game);
     await h.checkNoRefusals(Object.keys(ACCOUNTS));
   });

@@ -34,6 +34,11 @@
 //                      a line of ten moves) at each whole multiple of its interval (its last
 //                      word, in hundredths of a second) that falls before the MS are up, as a
 //                      real engine does while it searches; then "play MOVE"
+//   spend-told-time    "genmove" and the analysing move command take the time the engine was told
+//                      less one second, as an engine that manages its own clock plans it: the
+//                      byo-yomi period of "kgs-time_settings" or "time_settings" and the seconds
+//                      of the latest "time_left"; in main time ("time_left" with 0 periods) the
+//                      main time left and one period
 //   hang-genmove N [FILE]
 //                      the Nth "genmove" (from 1) is never answered: the engine stops reading
 //                      and writing and waits for a signal, as a deadlocked engine would. With N 1
@@ -54,6 +59,7 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -160,6 +166,8 @@ class Engine {
       if (win_rates_.empty()) Fail("analyze needs at least one win rate");
     } else if (directive == "think") {
       think_ = std::chrono::milliseconds(std::stol(rest));
+    } else if (directive == "spend-told-time") {
+      spends_told_time_ = true;
     } else if (directive == "hang-genmove") {
       std::istringstream words(rest);
       if (!(words >> hang_at_genmove_) || hang_at_genmove_ < 1) Fail("hang-genmove needs N >= 1");
@@ -194,21 +202,51 @@ class Engine {
     if (!answers_.count("protocol_version")) answers_["protocol_version"] = "= 2\n\n";
     while (true) {
       std::string line = ReadCommand();
-      const Clock::time_point thought = Clock::now() + think_;
       if (!line.empty() && line.back() == '\r') line.pop_back();
       std::string word = line.substr(0, line.find(' '));
+      NoteClock(line, word);
+      const Clock::time_point asked = Clock::now();
+      const Clock::time_point thought = asked + ThinkingTime(word);
       if (word == "genmove" && ++genmoves_ == hang_at_genmove_ && MayHang()) Hang();
       if (auto delay = delays_.find(word); delay != delays_.end()) {
         std::this_thread::sleep_for(delay->second);
       }
-      if (think_.count() > 0 && IsAnalyzeCommand(word)) {
-        AnswerWhileThinking(line, thought);
+      if ((think_.count() > 0 || spends_told_time_) && IsAnalyzeCommand(word)) {
+        AnswerWhileThinking(line, asked, thought);
         continue;
       }
       if (word == "genmove") std::this_thread::sleep_until(thought);
       WriteAll(STDOUT_FILENO, AnswerTo(line, word));
       if (Lower(word) == "quit") std::exit(0);
     }
+  }
+
+  // Keeps what the engine is told of its clock: the period of the time settings, the latest
+  // "time_left".
+  void NoteClock(const std::string& line, const std::string& word) {
+    std::istringstream words(line.substr(word.size()));
+    if (word == "kgs-time_settings") {
+      std::string kind;
+      double main = 0;
+      words >> kind >> main >> told_period_;
+    } else if (word == "time_settings") {
+      double main = 0;
+      words >> main >> told_period_;
+    } else if (word == "time_left") {
+      std::string colour;
+      words >> colour >> told_seconds_ >> told_periods_;
+      told_time_left_ = true;
+    }
+  }
+
+  // How long the move command `word` takes: the fixed thinking time, or with spend-told-time
+  // what the clock allows less one second.
+  std::chrono::milliseconds ThinkingTime(const std::string& word) const {
+    if (!spends_told_time_ || (word != "genmove" && !IsAnalyzeCommand(word))) return think_;
+    if (!told_time_left_) return think_;
+    double seconds = told_seconds_;
+    if (told_periods_ == 0) seconds += told_period_;
+    return std::chrono::milliseconds(std::max<long>(0, std::lround((seconds - 1) * 1000)));
   }
 
   // Whether the hang may happen: always, or once in all when a file marks that it did.
@@ -268,17 +306,18 @@ class Engine {
            Candidate(move, 0, 40, win_rate, " A1 pass") + "\nplay " + move + "\n\n";
   }
 
-  // Answers the analysing command `line` as an engine searching until `thought` does: at once
-  // "=", then a report at each interval the command asks for, then "play MOVE" when time is up.
-  void AnswerWhileThinking(const std::string& line, Clock::time_point thought) {
+  // Answers the analysing command `line`, read at `asked`, as an engine searching until `thought`
+  // does: at once "=", then a report at each interval the command asks for, then "play MOVE" when
+  // time is up.
+  void AnswerWhileThinking(const std::string& line, Clock::time_point asked,
+                           Clock::time_point thought) {
     const double win_rate = NextWinRate();
     const std::string move = NextMove();
     const long interval_centis = std::atol(line.substr(line.rfind(' ') + 1).c_str());
     const std::chrono::milliseconds interval(10 * interval_centis);
     WriteAll(STDOUT_FILENO, "=\n");
     int reports = 0;
-    for (auto at = thought - think_ + interval; interval_centis > 0 && at < thought;
-         at += interval) {
+    for (auto at = asked + interval; interval_centis > 0 && at < thought; at += interval) {
       std::this_thread::sleep_until(at);
       WriteAll(STDOUT_FILENO, SearchReport(move, ++reports, win_rate));
     }
@@ -322,7 +361,12 @@ class Engine {
   std::string analyze_dialect_;  // empty: no analysing move command
   std::deque<double> win_rates_;
   std::chrono::milliseconds think_{0};  // 0: answer at once
-  long hang_at_genmove_ = 0;            // 0: never
+  bool spends_told_time_ = false;
+  double told_period_ = 0;
+  double told_seconds_ = 0;
+  long told_periods_ = 0;
+  bool told_time_left_ = false;
+  long hang_at_genmove_ = 0;  // 0: never
   std::string hang_once_file_;
   bool hang_ignores_sigterm_ = false;
   long genmoves_ = 0;

@@ -121,9 +121,9 @@ TEST_F(EngineWatchdogTest, TheEngineIsToldTheTimeLeftWhenTheGameInformationGives
     std::vector<std::string> told;
   };
   const TimeLeftCase cases[] = {
-      {"in byo-yomi: one period and the periods left",
+      {"in byo-yomi: the period less 5 s and the periods left",
        {{"blackReadTime", 0}, {"blackReadSecLimit", 2}, {"readSecTime", 30}},
-       {"time_left black 30 2"}},
+       {"time_left black 25 2"}},
       {"no periods left in the information: nothing", {{"blackReadTime", 0}}, {}},
   };
   for (const TimeLeftCase& row : cases) {
@@ -136,6 +136,33 @@ TEST_F(EngineWatchdogTest, TheEngineIsToldTheTimeLeftWhenTheGameInformationGives
     }
     EXPECT_EQ(told, row.told);
     EXPECT_THAT(EngineCommands(), Contains("genmove black"));
+    game_.reset();
+  }
+}
+
+// An engine that manages its own clock, as KataGo does, spends what it is told less about a
+// second: the time it is told never leads it past the move's deadline, in main time (here without
+// byo-yomi, where the first try leaves room for a second) and in byo-yomi periods of 10 s and 5 s.
+// About 6 s in all.
+TEST_F(EngineWatchdogTest, AnEngineThatSpendsTheTimeItIsToldIsNeverCutOff) {
+  struct ClockCase {
+    const char* name;
+    utils::Json clock;
+  };
+  const ClockCase cases[] = {
+      {"main time, no byo-yomi",
+       {{"blackReadTime", 12}, {"blackReadSecLimit", 0}, {"readSecTime", 0}, {"readSecLimit", 0}}},
+      {"byo-yomi periods of 10 s",
+       {{"blackReadTime", 0}, {"blackReadSecLimit", 3}, {"readSecTime", 10}}},
+      {"byo-yomi periods of 5 s",
+       {{"blackReadTime", 0}, {"blackReadSecLimit", 3}, {"readSecTime", 5}}},
+  };
+  for (const ClockCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    StartAsBlack(Engine("answer known_command = true\\n\\n\nspend-told-time"), 300, row.clock);
+    EXPECT_THAT(Sent("gen_move"), ElementsAre(WithEnvelope("57", kMoveC3)));
+    EXPECT_EQ(output_.CountLog("did not answer"), 0u);
+    EXPECT_EQ(status_board_.Read().engine.restarts, 0);
     game_.reset();
   }
 }

@@ -163,18 +163,15 @@ TEST_F(MoveCycleTest, AnswerWithoutVertexLateInTheGameIsAPass) {
 }
 
 TEST_F(MoveCycleTest, AnswerWithoutPlayableMoveIsAskedAgainAfterAReplay) {
-  // No vertex early in the game, a point off the board, then the point the opponent holds.
+  // No vertex early in the game, a point off the board, then the point the opponent holds. The
+  // engine was asked at the set-up whether it knows the time settings command.
   StartAsWhite(ServingEngine("moves nothing z99 D16 q16"));
   OpponentPlays(3, 3);
   EXPECT_THAT(
       Sent("gen_move"),
       ElementsAre(WithEnvelope("57", {{"move", {{"x", 15}, {"y", 3}, {"c", "-1"}, {"mcnt", 2}}}})));
-  const std::vector<std::string> replay = {"clear_board",
-                                           "boardsize 19",
-                                           "play black d16",
-                                           "known_command kgs-time_settings",
-                                           "time_settings 600 25 1",
-                                           "genmove white"};
+  const std::vector<std::string> replay = {"clear_board", "boardsize 19", "play black d16",
+                                           "time_settings 600 25 1", "genmove white"};
   std::vector<std::string> expected = {"play black d16", "genmove white"};
   for (int again = 0; again < 3; ++again)
     expected.insert(expected.end(), replay.begin(), replay.end());

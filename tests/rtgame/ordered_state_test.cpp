@@ -111,8 +111,8 @@ TEST_F(OrderedStateTest, EventsAreAppliedInArrivalOrder) {
        "d4 q16",
        {kEnterRoom, Init(Game19(1, 1)), kSettle, Init(Game19(1, 1)),
         Update({{"handsCount", 1}, {"curColor", -1}}), Move(3, 15, 1)},
-       SetUp19({"genmove black", "clear_board", "boardsize 19", "known_command kgs-time_settings",
-                "time_settings 600 25 1"}),
+       // The engine's board holds our move, which the older record lacks: it is replayed.
+       SetUp19({"genmove black", "clear_board", "boardsize 19", "time_settings 600 25 1"}),
        {EnterRoom57(), GenMove(3, 15, "1", 1)}},
       {"our own move coming back changes nothing",
        "d4 q16",

@@ -169,7 +169,7 @@ TEST(EngineClockRules, TheEngineClockKeepsFiveSecondsOfThePeriodAndHonoursTheLim
       {600, 30, 300, -1, {300, 25}}, {600, 30, 900, 10, {600, 10}}, {600, 30, 0, 0, {0, 0}},
   };
   for (const ClockCase& row : cases) {
-    EngineBoard game;
+    GameClock game;
     game.main_time = row.main_time;
     game.byo_yomi = row.byo_yomi;
     config::GameConfig limits;

@@ -1,7 +1,10 @@
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
+#include <functional>
 #include <mutex>
 #include <thread>
 
@@ -56,9 +59,10 @@ TEST_F(SyncTest, ClockTakesTheGamesTimesCappedByTheConfiguration) {
       {"main time cap zero", 600, 30, 0, -1, "time_settings 0 25 1"},
   };
   StartGame(ServingEngine());
-  EnterRoom(57);
   std::vector<std::string> expected;
+  int room = 57;
   for (const ClockCase& row : cases) {
+    EnterRoom(room++);  // the engine is set up from scratch once per game
     config_.Game.MainTime = row.main_time_cap;
     config_.Game.ByoYomiTime = row.byo_yomi_cap;
     SetConfig(config_);
@@ -74,6 +78,109 @@ TEST_F(SyncTest, ClockTakesTheGamesTimesCappedByTheConfiguration) {
     if (command.starts_with("time_settings")) clocks.push_back(command);
   }
   EXPECT_THAT(clocks, ElementsAreArray(expected));
+}
+
+// The komi and rules go to the engine once per game, after the board size and before any move,
+// when the settings show or act on the engine's judgement or ask for it; otherwise the engine's
+// exchange is what it always was. Rules only to an engine that knows "kata-set-rules".
+TEST_F(SyncTest, KomiAndRulesAreToldOncePerGameBeforeTheFirstMoveWhenTheSettingsAskForThem) {
+  const std::string kRules =
+      R"(kata-set-rules {"ko":"SIMPLE","scoring":"AREA","tax":"NONE","suicide":false,)"
+      R"("hasButton":false,"whiteHandicapBonus":"0","friendlyPassOk":false})";
+  struct KomiCase {
+    const char* name;
+    std::function<void(config::Config&)> set;
+    std::string engine;
+    utils::Json komi;
+    std::vector<std::string> set_up;  // between "boardsize 9" and the time settings
+  };
+  const KomiCase cases[] = {
+      {"no setting asks", [](config::Config&) {}, "answer known_command = true\\n\\n", 6.5, {}},
+      {"engine_komi, an engine that knows the rules",
+       [](config::Config& c) { c.EngineKomi = true; },
+       "answer known_command = true\\n\\n",
+       0.5,
+       {"komi 0.5", "known_command kata-set-rules", kRules}},
+      {"the resign policy, komi as text",
+       [](config::Config& c) { c.Analysis.ResignBelowWinRate = 0.1; },
+       "answer known_command = true\\n\\n",
+       "-40",
+       {"komi -40", "known_command kata-set-rules", kRules}},
+      {"analysis, an engine without the rules command",
+       [](config::Config& c) { c.Analysis.Interval = 50; },
+       "analyze kata 0.6",
+       7.5,
+       {"komi 7.5", "known_command kata-set-rules"}},
+  };
+  for (const KomiCase& row : cases) {
+    SCOPED_TRACE(row.name);
+    std::filesystem::remove(PathOf("commands"));
+    config_ = {};
+    row.set(config_);
+    StartGame(ServingEngine(row.engine + "\nmoves c3 d4"));
+    utils::Json info = NineByNine();
+    info["komi"] = row.komi;
+    InitGame(info);
+    Deliver("move", {{"move", {{"x", 6}, {"y", 2}, {"c", -1}}}});
+    Deliver("update_game", {{"blackReadTime", 590}});
+    const std::vector<std::string> commands = EngineCommands();
+    const auto board_size = std::find(commands.begin(), commands.end(), "boardsize 9");
+    const auto first_genmove = std::find_if(commands.begin(), commands.end(), [](const auto& c) {
+      return c.starts_with("genmove") || c.starts_with("kata-genmove_analyze");
+    });
+    ASSERT_NE(board_size, commands.end());
+    ASSERT_LT(board_size + 1 + static_cast<ptrdiff_t>(row.set_up.size()), first_genmove);
+    EXPECT_EQ(std::vector<std::string>(board_size + 1, board_size + 1 + row.set_up.size()),
+              row.set_up);
+    EXPECT_TRUE(board_size[1 + row.set_up.size()].starts_with("known_command kgs-time_settings"));
+    for (const char* once : {"clear_board", "known_command kata-set-rules"}) {
+      EXPECT_LE(std::count(commands.begin(), commands.end(), once), 1) << once;
+    }
+    EXPECT_EQ(std::count_if(commands.begin(), commands.end(),
+                            [](const std::string& c) { return c.starts_with("komi"); }),
+              row.set_up.empty() ? 0 : 1);
+    EXPECT_EQ(Sent("gen_move").size(), 2u);
+    game_.reset();
+  }
+}
+
+// The engine's board is its own: clocks running on, a reconnect's "init" of the same game, or new
+// game information never replay the game into it; only a record that no longer extends what the
+// engine holds does. Whether the engine knows a command is asked once.
+TEST_F(SyncTest, AGameIsReplayedIntoTheEngineOnlyAtItsStartAndWhenTheBoardsDiverge) {
+  StartGame(ServingEngine("answer known_command = true\\n\\n\nmoves c3 d4 e5"));
+  utils::Json info = NineByNine();
+  info["blackReadSecLimit"] = 3;
+  InitGame(info);
+  int64_t main_left = 600;
+  for (const int x : {6, 7}) {
+    main_left -= 7;
+    Deliver("update_game", {{"blackReadTime", main_left}, {"whiteReadTime", main_left + 3}});
+    Deliver("move", {{"move", {{"x", x}, {"y", 0}, {"c", -1}}}});
+  }
+  ASSERT_EQ(Sent("gen_move").size(), 3u);
+  auto count = [this](const std::string& command) {
+    const std::vector<std::string> commands = EngineCommands();
+    return std::count(commands.begin(), commands.end(), command);
+  };
+  EXPECT_EQ(count("clear_board"), 1);
+  EXPECT_EQ(count("known_command kgs-time_settings"), 1);
+  EXPECT_EQ(count("known_command time_left"), 1);
+
+  // A reconnect: the same game, white to move.
+  info["sgf"] = "(;SZ[9]KM[7.5];B[cg];W[ga];B[df];W[ha];B[ee])";
+  info["handsCount"] = 5;
+  info["curColor"] = -1;
+  info["blackReadTime"] = main_left - 5;
+  Deliver("init", {{"game_info", info}});
+  EXPECT_EQ(count("clear_board"), 1);
+
+  // The server's record holds another game than the engine's board.
+  info["sgf"] = "(;SZ[9]KM[7.5];B[ee];W[ga])";
+  info["handsCount"] = 2;
+  Deliver("init", {{"game_info", info}});
+  EXPECT_EQ(count("clear_board"), 2);
+  EXPECT_EQ(count("known_command kgs-time_settings"), 1);
 }
 
 TEST_F(SyncTest, EngineThatKnowsKgsTimeSettingsGetsByoYomiPeriods) {

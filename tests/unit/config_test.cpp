@@ -122,7 +122,7 @@ const LoadCase kAcceptedFiles[] = {
      [](Config& c) { c.Analysis.ChatInterval = 10; }},
     {"analysis chat at its longest interval", R"({"Analysis_Chat_Interval":3600})",
      [](Config& c) { c.Analysis.ChatInterval = 3600; }},
-    {"analysis chat off", R"({"analysis_chat_interval":0})", [](Config&) {}},
+    {"analysis chat off", R"({"analysis_chat_interval":0,"engine_komi":false})", [](Config&) {}},
     {"drain limit of no wait", R"({"drain_limit":0})", [](Config& c) { c.DrainLimit = 0; }},
     {"drain limit of no limit", R"({"Drain_Limit":-1})", [](Config& c) { c.DrainLimit = -1; }},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
@@ -400,32 +400,32 @@ TEST_F(ConfigFileTest, EngineSettingsAreWrittenOnlyWhenTheyDifferFromTheirDefaul
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false)"},
       {45, EngineTimeoutAction::kResign, 600, R"(,"move_deadline_cap":45)",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"resign","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false)"},
       {300, EngineTimeoutAction::kCount, 600, R"(,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"count","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false)"},
       {300, EngineTimeoutAction::kResign, 90, R"(,"engine_start_deadline":90)",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":90,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false)"},
       {45, EngineTimeoutAction::kCount, 600,
        R"(,"move_deadline_cap":45,"on_engine_timeout":"count")",
        R"(,"move_deadline_cap":45,"on_engine_timeout":"count","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat_interval":0)"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false)"},
   };
   const std::string default_body(kDefaultFile, sizeof(kDefaultFile) - 2);  // without the last }
   for (const EncodeCase& row : cases) {

@@ -262,27 +262,100 @@ TEST(FirstTryDeadline, ASecondTryAfterAShortenedFirstOneAlwaysFits) {
   }
 }
 
-TEST(TimeLeftInStage, MainTimeWhileSomeIsLeftThenOnePeriodWithThePeriodsLeft) {
-  struct StageCase {
+// What the engine is told agrees with its time settings (the period less 5 s as they give it)
+// and always leaves the deadline at least a second beyond everything the engine may spend.
+TEST(TimeLeftToTell, AgreesWithTheTimeSettingsAndStaysASecondInsideTheDeadline) {
+  struct TellCase {
     const char* name;
     ClockReading clock;
+    seconds settings_period;
+    milliseconds deadline;
     milliseconds spent;
-    std::optional<StageLeft> stage;
+    std::optional<StageLeft> told;
   };
-  const StageCase cases[] = {
-      {"in main time", {seconds(125), 3, seconds(30)}, seconds(0), StageLeft{125, 0}},
+  const TellCase cases[] = {
+      {"in main time: less the network margin",
+       {seconds(125), 3, seconds(30)},
+       seconds(25),
+       seconds(153),
+       seconds(0),
+       StageLeft{123, 0}},
       {"what was spent is taken off",
        {seconds(125), 3, seconds(30)},
+       seconds(25),
+       seconds(133),
        seconds(20),
-       StageLeft{105, 0}},
-      {"main time spent: a period", {seconds(10), 3, seconds(30)}, seconds(12), StageLeft{30, 3}},
-      {"in byo-yomi", {seconds(0), 2, seconds(30)}, seconds(5), StageLeft{30, 2}},
-      {"main time unknown", {nullopt, 2, seconds(30)}, seconds(0), nullopt},
-      {"periods left unknown", {seconds(125), nullopt, seconds(30)}, seconds(0), nullopt},
-      {"in byo-yomi, period unknown", {seconds(0), 2, nullopt}, seconds(0), nullopt},
+       StageLeft{103, 0}},
+      {"main time and the next period within a shortened deadline",
+       {seconds(125), 3, seconds(30)},
+       seconds(25),
+       seconds(100),
+       seconds(0),
+       StageLeft{74, 0}},
+      {"main time alone, a first try keeping room for a second",
+       {seconds(60), 0, seconds(0)},
+       seconds(0),
+       seconds(51),
+       seconds(0),
+       StageLeft{50, 0}},
+      {"main time spent: the settings' period less what was spent",
+       {seconds(10), 3, seconds(30)},
+       seconds(25),
+       seconds(26),
+       seconds(12),
+       StageLeft{13, 3}},
+      {"in byo-yomi",
+       {seconds(0), 2, seconds(30)},
+       seconds(25),
+       seconds(23),
+       seconds(5),
+       StageLeft{20, 2}},
+      {"a configured period below the game's",
+       {seconds(0), 2, seconds(30)},
+       seconds(10),
+       seconds(28),
+       seconds(0),
+       StageLeft{10, 2}},
+      {"10 s periods",
+       {seconds(0), 3, seconds(10)},
+       seconds(5),
+       seconds(8),
+       seconds(0),
+       StageLeft{5, 3}},
+      {"5 s periods: what the deadline allows",
+       {seconds(0), 3, seconds(5)},
+       seconds(0),
+       seconds(3),
+       seconds(0),
+       StageLeft{2, 3}},
+      {"3 s periods: nothing",
+       {seconds(0), 1, seconds(3)},
+       seconds(3),
+       seconds(1),
+       seconds(0),
+       StageLeft{0, 1}},
+      {"main time unknown",
+       {nullopt, 2, seconds(30)},
+       seconds(25),
+       seconds(28),
+       seconds(0),
+       nullopt},
+      {"periods left unknown",
+       {seconds(125), nullopt, seconds(30)},
+       seconds(25),
+       seconds(153),
+       seconds(0),
+       nullopt},
+      {"in byo-yomi, period unknown",
+       {seconds(0), 2, nullopt},
+       seconds(25),
+       seconds(28),
+       seconds(0),
+       nullopt},
   };
-  for (const StageCase& row : cases) {
-    EXPECT_EQ(TimeLeftInStage(row.clock, row.spent), row.stage) << row.name;
+  for (const TellCase& row : cases) {
+    EXPECT_EQ(TimeLeftToTell(row.clock, row.settings_period, row.deadline, row.spent), row.told)
+        << row.name;
   }
 }
 

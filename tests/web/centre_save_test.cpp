@@ -23,7 +23,7 @@ constexpr char kStoredLoad[] =
     R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
     R"("engines_by_board_size":{},)"
     R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-    R"("resign_not_before_move":0,"analysis_chat_interval":0})";
+    R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false})";
 
 class SaveTest : public CentreTest {
  protected:
@@ -78,7 +78,7 @@ TEST_F(SaveTest, LoadAfterASaveAnswersTheSavedValues) {
       R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
       R"("engines_by_board_size":{},)"
       R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-      R"("resign_not_before_move":0,"analysis_chat_interval":0})");
+      R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false})");
   EXPECT_THAT(SavedFile(), HasSubstr(R"("password":"new-secret")"));
 }
 
@@ -98,26 +98,26 @@ TEST_F(SaveTest, EngineSettingsAreSavedAndLoadedBackWrittenToTheFileOnlyWhenNotD
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat_interval":0})"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false})"},
       {"application/x-www-form-urlencoded", "OnEngineTimeout=resign", R"(,"move_deadline_cap":90})",
        R"(,"move_deadline_cap":90,"on_engine_timeout":"resign","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat_interval":0})"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false})"},
       {"application/x-www-form-urlencoded", "MoveDeadlineCap=%2B300&OnEngineTimeout=count",
        R"(,"on_engine_timeout":"count"})",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"count","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat_interval":0})"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false})"},
       {"application/json", R"({"move_deadline_cap":300,"on_engine_timeout":"resign"})", "}",
        R"(,"move_deadline_cap":300,"on_engine_timeout":"resign","engine_start_deadline":600,)"
        R"("drain_limit":30,"games_dir":"games","watch_address":"","password_file":"",)"
        R"("engines_by_board_size":{},)"
        R"("analysis_interval":0,"resign_below_win_rate":0,"resign_after_moves":3,)"
-       R"("resign_not_before_move":0,"analysis_chat_interval":0})"},
+       R"("resign_not_before_move":0,"analysis_chat_interval":0,"engine_komi":false})"},
   };
   for (const EngineCase& row : cases) {
     SCOPED_TRACE(row.body);

@@ -124,10 +124,20 @@ function pointOf(vertex, size) {
   return onBoard ? {x, y} : null;
 }
 
-// The engine's expected line as numbered translucent stones, its first move in our colour. A point
-// already taken (the move just played, or one the line comes back to) keeps what is there.
+// Whether the moves played since the engine's view was taken, from the move it was for, all follow
+// its expected line: once one does not, the line tells nothing about the game any more.
+function gameFollowsLine(game) {
+  const line = game.analysis.pv;
+  const played = game.moves.slice(Math.max(game.analysis.move_number - 1, 0));
+  return played.every((move, index) =>
+    index < line.length && move.vertex.toUpperCase() === line[index].toUpperCase());
+}
+
+// The engine's expected line as numbered translucent stones, its first move in our colour, while
+// the game follows it. A point already taken (the move just played, or one the line comes back to)
+// keeps what is there.
 function variationStones(game) {
-  if (!game.analysis) return [];
+  if (!game.analysis || !gameFollowsLine(game)) return [];
   const colours = game.colour === "B" ? ["black", "white"] : ["white", "black"];
   const taken = new Set();
   const parts = [];

@@ -141,8 +141,16 @@ struct Config {
   /// The engine's analysis: asked for, shown and used to resign. Optional keys.
   AnalysisSettings Analysis;
 
+  /// Whether the engine is told the game's komi (and, when it knows them, the platform's rules)
+  /// even with analysis and the resign policy off ("engine_komi"). Optional.
+  bool EngineKomi = false;
+
   bool operator==(const Config&) const = default;
 };
+
+/// Whether the engine is told the game's komi: its judgement is shown or acted on (analysis, the
+/// resign policy), or the operator asks for it ("engine_komi"). Otherwise the engine keeps its own.
+bool TellsEngineKomi(const Config& config);
 
 /// The command line of the engine that plays a game of `board_size`: the one given for that size,
 /// otherwise the "gtp" line.

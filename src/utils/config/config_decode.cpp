@@ -118,6 +118,15 @@ Decoder Double(double& target) {
   };
 }
 
+Decoder Boolean(bool& target) {
+  return [&target](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null()) return {};
+    if (!value.is_boolean()) return TypeError(value, where, "bool");
+    target = value.get<bool>();
+    return {};
+  };
+}
+
 Decoder Text(std::string& target) {
   return [&target](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null()) return {};
@@ -282,6 +291,7 @@ utils::Status DecodeConfigInto(std::string_view text, Config& config, NullRecord
       {"resign_not_before_move",
        Within<int64_t>(config.Analysis.ResignNotBeforeMove, Integer, 0, 10000)},
       {"analysis_chat_interval", OffOrWithin(config.Analysis.ChatInterval, 10, 3600)},
+      {"engine_komi", Boolean(config.EngineKomi)},
   };
   return DecodeObject(*parsed, "", fields);
 }

@@ -83,6 +83,7 @@ OrderedJson ConfigRecord(const Config& config, OptionalKeys optional_keys) {
     record["engines_by_board_size"] = EncodeEngines(config.EnginesBySize);
   }
   EncodeAnalysis(record, config.Analysis, always);
+  if (always || config.EngineKomi != defaults.EngineKomi) record["engine_komi"] = config.EngineKomi;
   return record;
 }
 

@@ -38,7 +38,8 @@ enum class OptionalKeys {
 
 /// Every setting of `config` as the JSON object the file holds, keys in file order, the optional
 /// keys ("move_deadline_cap", "on_engine_timeout", "engine_start_deadline", "drain_limit",
-/// "games_dir", "watch_address", "password_file", "engines_by_board_size", last) as
+/// "games_dir", "watch_address", "password_file", "engines_by_board_size", the analysis keys,
+/// "engine_komi", last) as
 /// `optional_keys` says.
 utils::OrderedJson ConfigRecord(const Config& config,
                                 OptionalKeys optional_keys = OptionalKeys::kAlways);

@@ -48,4 +48,9 @@ std::string MoveDeadlineCapRange() {
          std::to_string(kLongestMoveDeadlineCap) + " seconds";
 }
 
+bool TellsEngineKomi(const Config& config) {
+  return config.EngineKomi || config.Analysis.Interval > 0 ||
+         config.Analysis.ResignBelowWinRate > 0;
+}
+
 }  // namespace orvex::config
