@@ -22,6 +22,7 @@
 #include "rtgame/socketio/outgoing_queue.h"
 #include "rtgame/socketio/task_runner.h"
 #include "utils/log.h"
+#include "utils/thread_name.h"
 
 namespace orvex::socketio {
 
@@ -90,7 +91,10 @@ class Client::Session {
 
  public:
   explicit Session(Options options)
-      : options_(options), work_(asio::make_work_guard(io_)), io_thread_([this] { io_.run(); }) {}
+      : options_(options), work_(asio::make_work_guard(io_)), io_thread_([this] {
+          utils::NameThisThread("socket.io");
+          io_.run();
+        }) {}
 
   ~Session() {
     stop_.request_stop();
