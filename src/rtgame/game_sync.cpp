@@ -94,10 +94,9 @@ GameSync::GameSync(SyncEndpoints endpoints, config::ConfigStore& config, user::S
       games_(games),
       record_(std::make_unique<sgf::Kifu>()) {}
 
-// The ordered worker stops first: its last job may still hand work to the other two.
+// The ordered worker stops first: its last job may still hand work to the errands.
 GameSync::~GameSync() {
   worker_.Stop();
-  timer_.Stop();
   errands_.Stop();
 }
 
@@ -140,8 +139,6 @@ void GameSync::Reload(std::function<void()> then) {
 }
 
 void GameSync::WaitIdle() {
-  worker_.WaitIdle();
-  timer_.WaitIdle();
   worker_.WaitIdle();
   errands_.WaitIdle();
   worker_.WaitIdle();
@@ -413,11 +410,8 @@ void GameSync::ForcedCount(std::function<void()> then) {
 // have been counted, and the game then starts during the pause.
 void GameSync::Ready() {
   utils::Log("sending ready to server");
-  timer_.Post([this, left = game_left_.get_token()] {
-    if (!pauses_.Pause(kReadySeconds)) return;
-    worker_.Post([this, left] {
-      if (!left.stop_requested() && state_.status == GameStatus::kNotStarted) Emit("ready");
-    });
+  worker_.PostAfter(pauses_.Second() * kReadySeconds, [this, left = game_left_.get_token()] {
+    if (!left.stop_requested() && state_.status == GameStatus::kNotStarted) Emit("ready");
   });
 }
 
