@@ -151,13 +151,13 @@ function main([plotFile, ...runDirs]) {
       `opponents answer ${first.gapMs} ms after each move; ${first.cpus} CPUs; per-bot figures ` +
       'are the median over the bots');
   console.log(table(rows));
-  for (const run of runs) console.log(`${run.label}: ${run.orvex}`);
-  const names = runs.find((run) => run.perBot[0].threadNames)?.perBot[0].threadNames;
+  const binaries = new Map(runs.map((run) => [run.label, run.orvex]));
+  for (const [label, orvex] of binaries) console.log(`${label}: ${orvex}`);
+  // The thread names of one bot in the smallest fleet of each binary.
   for (const run of runs.filter((r) => r.bots === rows[0].bots)) {
-    const threads = run.perBot[0].threadNames;
-    if (threads) console.log(`threads of one bot (${run.label}): ${threads.join(', ')}`);
+    const threads = run.perBot[0].threadNames || ['(not read)'];
+    console.log(`threads of one bot in a game (${run.label}): ${threads.join(', ')}`);
   }
-  if (!names) console.log('(no thread names read)');
   fs.writeFileSync(plotFile, plot(rows));
   console.log(`plot: ${path.resolve(plotFile)}`);
 }
