@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "gtp/client.h"
+#include "utils/thread_name.h"
 
 namespace orvex::controller {
 
@@ -61,6 +62,7 @@ void EngineChecker::Retire(std::shared_ptr<gtp::GTPConnection> engine) {
 }
 
 void EngineChecker::StopRetired(std::stop_token stop) {
+  utils::NameThisThread("engine check");
   std::unique_lock lock(mutex_);
   while (retired_added_.wait(lock, stop, [this] { return !retired_.empty(); })) {
     std::shared_ptr<gtp::GTPConnection> engine = std::move(retired_.front());

@@ -14,6 +14,7 @@
 
 #include "controller/request_guard.h"
 #include "utils/log.h"
+#include "utils/thread_name.h"
 
 namespace orvex::controller {
 
@@ -254,6 +255,7 @@ utils::Status WebServer::Bind() {
 }
 
 void WebServer::Listen(std::stop_token stop, const FaultHandler& on_fault) {
+  utils::NameThisThread("web centre");
   std::stop_callback stop_listening(stop, [this] { server_.stop(); });
   server_.listen_after_bind();
   MarkListening();

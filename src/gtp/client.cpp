@@ -7,6 +7,7 @@
 
 #include "gtp/answer.h"
 #include "utils/number_text.h"
+#include "utils/thread_name.h"
 
 namespace orvex::gtp {
 
@@ -30,6 +31,7 @@ GTPClient::GTPClient(std::shared_ptr<GTPConnection> conn, GTPConnection::Timeout
                      GTPConnection::Timeout first_answer_timeout)
     : conn_(std::move(conn)), command_timeout_(command_timeout) {
   stderr_reader_ = std::jthread([this](std::stop_token stop) {
+    utils::NameThisThread("engine stderr");
     conn_->GetOtherInfo([this](const std::string& text) { StoreResult(text); }, stop);
   });
   const auto asked = std::chrono::steady_clock::now();

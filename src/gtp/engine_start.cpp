@@ -7,6 +7,8 @@
 #include <stop_token>
 #include <thread>
 
+#include "utils/thread_name.h"
+
 namespace orvex::gtp {
 
 namespace {
@@ -27,6 +29,7 @@ class LoadingReports {
 
  private:
   void ReportUntil(std::stop_token stop) {
+    utils::NameThisThread("engine loading");
     std::unique_lock lock(mutex_);
     while (!wake_.wait_for(lock, stop, every_, [] { return false; }) && !stop.stop_requested()) {
       report_(

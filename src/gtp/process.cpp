@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <system_error>
 
+#include "utils/thread_name.h"
+
 extern char** environ;
 
 namespace orvex::gtp {
@@ -138,6 +140,7 @@ void ChildProcess::StartReaper() {
 // The only place that reaps. It first waits without reaping, then reaps under the mutex, so that
 // Signal() never sends a signal to an id that has been reaped and perhaps reused.
 void ChildProcess::Reap(std::stop_token stop) {
+  utils::NameThisThread("engine reaper");
   std::stop_callback kill_on_stop(stop, [this] { Signal(SIGKILL); });
   siginfo_t info{};
   while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&

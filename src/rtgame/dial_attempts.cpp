@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "utils/thread_name.h"
+
 namespace orvex::rtgame {
 
 DialAttempts::DialAttempts(Dialer dial, std::string connection_url, Pauses& pauses)
@@ -40,6 +42,7 @@ std::unique_ptr<socketio::Connection> DialAttempts::Connect(
 void DialAttempts::Start() {
   const int attempt = ++started_;
   running_.push_back({attempt, std::jthread([this, attempt] {
+                        utils::NameThisThread("dial");
                         Outcome outcome = dial_(connection_url_);
                         {
                           std::lock_guard lock(mutex_);

@@ -48,6 +48,11 @@ void ReportMove(const sgf::Position& board, const EngineAnswer& answer) {
              FormatDuration(Clock::now() - answer.start));
 }
 
+// A pass of the play client's own: it reaches the server as a count, never as a move.
+bool IsOwnPass(const sgf::Stone& move, int64_t role) {
+  return move.C == role && move.X == -1 && move.Y == -1;
+}
+
 struct SavedMoves {
   std::vector<sgf::Stone> moves;
   std::vector<std::string> comments;
@@ -62,7 +67,7 @@ SavedMoves MovesToSave(const std::vector<sgf::Stone>& record,
   SavedMoves saved;
   for (size_t i = 0; i < record.size(); ++i) {
     const sgf::Stone& move = record[i];
-    if (move.C == role && move.X == -1 && move.Y == -1) continue;
+    if (IsOwnPass(move, role)) continue;
     saved.moves.push_back(move);
     const auto analysis = analyses.find(static_cast<int64_t>(i) + 1);
     if (analysis == analyses.end()) {
@@ -94,10 +99,9 @@ GameSync::GameSync(SyncEndpoints endpoints, config::ConfigStore& config, user::S
       games_(games),
       record_(std::make_unique<sgf::Kifu>()) {}
 
-// The ordered worker stops first: its last job may still hand work to the other two.
+// The ordered worker stops first: its last job may still hand work to the errands.
 GameSync::~GameSync() {
   worker_.Stop();
-  timer_.Stop();
   errands_.Stop();
 }
 
@@ -140,8 +144,6 @@ void GameSync::Reload(std::function<void()> then) {
 }
 
 void GameSync::WaitIdle() {
-  worker_.WaitIdle();
-  timer_.WaitIdle();
   worker_.WaitIdle();
   errands_.WaitIdle();
   worker_.WaitIdle();
@@ -425,11 +427,8 @@ void GameSync::ForcedCount(std::function<void()> then) {
 // have been counted, and the game then starts during the pause.
 void GameSync::Ready() {
   utils::Log("sending ready to server");
-  timer_.Post([this, left = game_left_.get_token()] {
-    if (!pauses_.Pause(kReadySeconds)) return;
-    worker_.Post([this, left] {
-      if (!left.stop_requested() && state_.status == GameStatus::kNotStarted) Emit("ready");
-    });
+  worker_.PostAfter(pauses_.Second() * kReadySeconds, [this, left = game_left_.get_token()] {
+    if (!left.stop_requested() && state_.status == GameStatus::kNotStarted) Emit("ready");
   });
 }
 
@@ -485,17 +484,20 @@ void GameSync::Emit(const std::string& event, const utils::Message& args) {
   link_.EmitWithEnvelope(room_.Id(), event, args);
 }
 
+// Runs several times a move, so it reads the record's moves once and none of the rest of what a
+// finished game keeps (comments, analysis), though it shows the same moves.
 void GameSync::PublishGame() {
   const GameState& state = state_;
-  const archive::FinishedGame record = Finished();
+  std::vector<sgf::Stone> moves = record_->MovesToCurrent();
+  std::erase_if(moves, [&state](const sgf::Stone& move) { return IsOwnPass(move, state.role); });
   status_.PublishGame(
-      status::LiveGame{.room = record.room,
-                       .own_colour = record.own_colour,
-                       .black_name = record.black_name,
-                       .white_name = record.white_name,
-                       .board_size = record.board_size,
-                       .komi = record.komi,
-                       .moves = record.moves,
+      status::LiveGame{.room = room_.Id(),
+                       .own_colour = state.OwnColour(),
+                       .black_name = state.black_name,
+                       .white_name = state.white_name,
+                       .board_size = static_cast<int32_t>(state.board_size),
+                       .komi = state.komi,
+                       .moves = std::move(moves),
                        .position = status::BoardRows(record_->CurPos),
                        .to_move = state.ToMove(),
                        .black_clock = {.seconds_left = static_cast<double>(state.black_read_time),

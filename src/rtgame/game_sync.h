@@ -51,7 +51,7 @@ struct SyncEndpoints {
 /// answer comes back to the ordered worker, where one check, IsCurrent, decides whether it goes
 /// out. A move sent enters the record.
 ///
-/// Nothing on the ordered worker waits: the pause before "ready" runs on a timer, and the forced
+/// Nothing on the ordered worker waits: "ready" is a job delayed on it, and the forced
 /// count and the account logins (after a game, and after the server refused the token) run on a
 /// worker of their own ("errands").
 ///
@@ -164,8 +164,6 @@ class GameSync {
 
   // Its jobs post to the ordered worker and use everything above.
   SerialWorker worker_{"game state"};
-  // The pause before "ready".
-  SerialWorker timer_{"game timer"};
   // The forced count, and the reload and login after a game.
   SerialWorker errands_{"game errands"};
 };

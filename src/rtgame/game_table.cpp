@@ -4,10 +4,20 @@
 #include <utf8proc.h>
 
 #include <algorithm>
+#include <numeric>
 
 namespace orvex::rtgame {
 
+namespace {
+
+bool IsPrintableAscii(char c) { return c >= 0x20 && c < 0x7f; }
+
+}  // namespace
+
+// The table is printed at every update of a game, and its cells are nearly always plain ASCII,
+// one column per byte: only other text goes through the Unicode tables.
 size_t DisplayWidth(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), IsPrintableAscii)) return text.size();
   size_t width = 0;
   auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
   auto left = static_cast<utf8proc_ssize_t>(text.size());
@@ -27,19 +37,26 @@ size_t DisplayWidth(std::string_view text) {
 }
 
 std::string FormatTable(const std::vector<std::vector<std::string>>& rows) {
+  std::vector<std::vector<size_t>> cell_widths;
+  cell_widths.reserve(rows.size());
   std::vector<size_t> widths;
+  size_t bytes = 0;
   for (const auto& row : rows) {
+    std::vector<size_t>& row_widths = cell_widths.emplace_back();
     if (widths.size() < row.size()) widths.resize(row.size(), 0);
     for (size_t column = 0; column < row.size(); ++column) {
-      widths[column] = std::max(widths[column], DisplayWidth(row[column]));
+      row_widths.push_back(DisplayWidth(row[column]));
+      widths[column] = std::max(widths[column], row_widths.back());
+      bytes += row[column].size() + 1;
     }
   }
   std::string text;
-  for (const auto& row : rows) {
-    for (size_t column = 0; column < row.size(); ++column) {
+  text.reserve(bytes + rows.size() * (std::accumulate(widths.begin(), widths.end(), size_t{0})));
+  for (size_t r = 0; r < rows.size(); ++r) {
+    for (size_t column = 0; column < rows[r].size(); ++column) {
       if (column > 0) text += '\t';
-      text += row[column];
-      text.append(widths[column] - DisplayWidth(row[column]), ' ');
+      text += rows[r][column];
+      text.append(widths[column] - cell_widths[r][column], ' ');
     }
     text += '\n';
   }

@@ -11,6 +11,7 @@
 #include "rtgame/socketio/framing.h"
 #include "utils/failure_streak.h"
 #include "utils/log.h"
+#include "utils/thread_name.h"
 
 namespace orvex::rtgame {
 
@@ -229,6 +230,7 @@ void Link::ReapRetired() {
 // attempt connects; then logs in again. The old connection is closed before the redial, so two
 // live connections never exist at once, even after an "error" event that left the old one open.
 void Link::WatchConnection(const std::string& connection_url) {
+  utils::NameThisThread("link watcher");
   while (pauses_.WaitUntil([this] { return !isOpen_; })) {
     if (!pauses_.Pause(1)) return;
     RetireCurrent();

@@ -42,10 +42,7 @@ Lobby::Lobby(std::string rt_url, std::string my_list, const config::ConfigStore&
 
 Lobby::~Lobby() { Stop(); }
 
-void Lobby::Stop() {
-  worker_.Stop();
-  matcher_ = {};
-}
+void Lobby::Stop() { worker_.Stop(); }
 
 void Lobby::OnUserInfo(const utils::Message& payload) {
   const AccountInfo account = ReadAccountInfo(payload);
@@ -112,33 +109,27 @@ void Lobby::Accept() {
   autoAccept_ = true;
 }
 
-// One matching loop serves the play client for its whole life: every later call only turns
-// matching on again, so coming back to the lobby never multiplies the "match" events.
+// One round of matching at a time: a later call (back in the lobby) sends at once and ends the
+// round before, so coming back to the lobby never multiplies the "match" events.
 void Lobby::Match() {
   utils::Log("Automatic starting matching");
   autoMatch_ = true;
   autoAccept_ = false;
-  bool started = false;
-  std::call_once(matching_started_, [this, &started] {
-    matcher_ = std::jthread([this] { RunMatching(); });
-    started = true;
-  });
-  if (!started) {
-    // The loop is between two sends: back in the lobby, the next one goes out now.
-    match_now_ = true;
-    pauses_.Notify();
-  }
+  const uint64_t round = ++match_round_;
+  worker_.Post([this, round] { MatchRound(round); });
 }
 
-void Lobby::RunMatching() {
-  do {
-    const std::string room = room_.Id();
-    if (room == Room::kLobby && isLogin_ && session_.LoggedIn() && autoMatch_ && !draining_) {
-      utils::Print("send matching\n");
-      link_.EmitWithEnvelope(room, "match",
-                             {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
-    }
-  } while (pauses_.PauseUnless(kMatchSeconds, [this] { return match_now_.exchange(false); }));
+void Lobby::MatchRound(uint64_t round) {
+  if (round != match_round_ || pauses_.Token().stop_requested()) return;
+  const std::string room = room_.Id();
+  if (room == Room::kLobby && isLogin_ && session_.LoggedIn() && autoMatch_ && !draining_) {
+    utils::Print("send matching\n");
+    link_.EmitWithEnvelope(room, "match",
+                           {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
+  }
+  worker_.PostAfter(
+      pauses_.Second() * kMatchSeconds, [this, round] { MatchRound(round); },
+      SerialWorker::Idle::kDoesNotWait);
 }
 
 void Lobby::Drain() {

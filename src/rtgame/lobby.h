@@ -6,7 +6,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "rtgame/game_state.h"
@@ -26,8 +25,8 @@ namespace orvex::rtgame {
 /// or accepting invitations), the invitation filter, and the account's own list of games.
 ///
 /// The work a lobby "init" starts (the game list, which is asked for again once a second until it
-/// answers, and the mode) runs on the lobby's own worker; the one matching loop runs on a thread
-/// of its own. Invitations are judged in the tasks of their "notice" events.
+/// answers, and the mode) runs on the lobby's own worker, and so does the matching, as a job that
+/// comes back every 10 s. Invitations are judged in the tasks of their "notice" events.
 class Lobby {
  public:
   /// Asks the game-state side to enter a room.
@@ -61,8 +60,9 @@ class Lobby {
   void SwitchMode();
   /// Turns invitation acceptance on.
   void Accept();
-  /// Turns matching on; the one matching loop sends "match" every 10 s while the play client is
-  /// in the lobby, logged in and matching, and at once on each later call.
+  /// Turns matching on; "match" goes out at once and then every 10 s while the play client is in
+  /// the lobby, logged in and matching. A later call starts the rounds over, so they never
+  /// multiply.
   void Match();
   /// The time-control key sent with "match".
   int64_t MatchKey() const { return matchKey_; }
@@ -93,7 +93,9 @@ class Lobby {
   void Stop();
 
  private:
-  void RunMatching();
+  // Sends "match" when the play client can be matched, then comes back in 10 s unless a later
+  // Match started the rounds over.
+  void MatchRound(uint64_t round);
   utils::Result<std::vector<ListedGame>> MyGames() const;
   AccountInfo Account() const;
 
@@ -117,10 +119,8 @@ class Lobby {
   std::atomic<bool> autoMatch_{false};
   std::atomic<bool> draining_{false};
 
-  // Set by a return to the lobby: the matching loop sends without waiting out its pause.
-  std::atomic<bool> match_now_{false};
-  std::once_flag matching_started_;
-  std::jthread matcher_;
+  // The rounds of matching started last; older rounds end.
+  std::atomic<uint64_t> match_round_{0};
   // Last: its jobs use everything above.
   SerialWorker worker_{"lobby"};
 };

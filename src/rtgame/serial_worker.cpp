@@ -1,8 +1,10 @@
 #include "rtgame/serial_worker.h"
 
+#include <algorithm>
 #include <exception>
 
 #include "utils/log.h"
+#include "utils/thread_name.h"
 
 namespace orvex::rtgame {
 
@@ -23,9 +25,23 @@ void SerialWorker::Post(Job job) {
   changed_.notify_all();
 }
 
+void SerialWorker::PostAfter(std::chrono::steady_clock::duration delay, Job job, Idle idle) {
+  {
+    std::lock_guard lock(mutex_);
+    delayed_.emplace(std::chrono::steady_clock::now() + delay, Delayed{std::move(job), idle});
+  }
+  changed_.notify_all();
+}
+
 void SerialWorker::WaitIdle() {
   std::unique_lock lock(mutex_);
-  changed_.wait(lock, stopping_.get_token(), [this] { return jobs_.empty() && !busy_; });
+  changed_.wait(lock, stopping_.get_token(), [this] { return IsIdle(); });
+}
+
+bool SerialWorker::IsIdle() const {
+  return jobs_.empty() && !busy_ && std::ranges::none_of(delayed_, [](const auto& entry) {
+           return entry.second.idle == Idle::kWaitsForIt;
+         });
 }
 
 bool SerialWorker::KeepsUp(std::chrono::steady_clock::duration limit) {
@@ -42,9 +58,33 @@ bool SerialWorker::KeepsUp(std::chrono::steady_clock::duration limit) {
   return true;
 }
 
+void SerialWorker::QueueDueJobs(std::chrono::steady_clock::time_point now) {
+  while (!delayed_.empty() && delayed_.begin()->first <= now) {
+    jobs_.push_back(std::move(delayed_.begin()->second.job));
+    delayed_.erase(delayed_.begin());
+  }
+}
+
 void SerialWorker::Run() {
+  utils::NameThisThread(name_);
+  const std::stop_token stop = stopping_.get_token();
   std::unique_lock lock(mutex_);
-  while (changed_.wait(lock, stopping_.get_token(), [this] { return !jobs_.empty(); })) {
+  while (!stop.stop_requested()) {
+    QueueDueJobs(std::chrono::steady_clock::now());
+    if (jobs_.empty()) {
+      // Wakes for a new job, or for a delayed one due sooner than the wait would end.
+      const auto due =
+          delayed_.empty() ? std::chrono::steady_clock::time_point::max() : delayed_.begin()->first;
+      const auto sooner = [this, due] {
+        return !jobs_.empty() || (!delayed_.empty() && delayed_.begin()->first < due);
+      };
+      if (delayed_.empty()) {
+        changed_.wait(lock, stop, sooner);
+      } else {
+        changed_.wait_until(lock, stop, due, sooner);
+      }
+      continue;
+    }
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     busy_ = true;

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -11,15 +12,19 @@
 
 namespace orvex::rtgame {
 
-/// Runs the jobs posted to it one at a time, in the order they were posted, on one thread of its
-/// own. A job that fails with an exception is logged and the next one runs. Destroying the worker
-/// drops the jobs not yet started, waits for the running one and joins the thread; a job that may
-/// wait for long must end its waits when the play client shuts down (see Pauses).
+/// Runs the jobs posted to it one at a time, in the order they were posted (a delayed job once it
+/// is due), on one thread of its own, named after the worker. A job that fails with an exception
+/// is logged and the next one runs. Destroying the worker drops the jobs not yet started, waits
+/// for the running one and joins the thread; a job that may wait for long must end its waits when
+/// the play client shuts down (see Pauses).
 class SerialWorker {
  public:
   using Job = std::function<void()>;
+  /// Whether WaitIdle waits for a delayed job: a job that posts itself again and again must not
+  /// keep it waiting for ever.
+  enum class Idle { kWaitsForIt, kDoesNotWait };
 
-  /// `name` appears in the log line of a failed job.
+  /// `name` names the thread (cut to 15 bytes) and appears in the log line of a failed job.
   explicit SerialWorker(std::string name);
   ~SerialWorker();
   SerialWorker(const SerialWorker&) = delete;
@@ -28,11 +33,16 @@ class SerialWorker {
   /// Queues `job` behind every job posted before it. After Stop the job never runs.
   void Post(Job job);
 
+  /// Queues `job` once `delay` has passed, behind the jobs posted before it is due; a wait that
+  /// needs no thread of its own. After Stop the job never runs.
+  void PostAfter(std::chrono::steady_clock::duration delay, Job job, Idle idle = Idle::kWaitsForIt);
+
   /// Drops the jobs not yet started, waits for the running one and joins the thread; for owners
   /// whose other workers post here, so that this one stops first.
   void Stop();
 
-  /// Blocks until every job posted so far has run (or the worker is being destroyed).
+  /// Blocks until every job posted so far has run, delayed ones included unless posted with
+  /// Idle::kDoesNotWait (or the worker is being destroyed).
   void WaitIdle();
 
   /// Whether the worker keeps up with its jobs: false once a heartbeat job has waited longer than
@@ -41,12 +51,22 @@ class SerialWorker {
 
  private:
   void Run();
+  // Moves the delayed jobs that are due to the queue; under the mutex.
+  void QueueDueJobs(std::chrono::steady_clock::time_point now);
+  bool IsIdle() const;
+
+  struct Delayed {
+    Job job;
+    Idle idle;
+  };
 
   const std::string name_;
   std::stop_source stopping_;
   std::mutex mutex_;
   std::condition_variable_any changed_;
   std::deque<Job> jobs_;
+  // Delayed jobs by the time they are due; jobs due at the same time keep their order.
+  std::multimap<std::chrono::steady_clock::time_point, Delayed> delayed_;
   bool busy_ = false;
   // When the heartbeat still waiting to run was posted.
   std::optional<std::chrono::steady_clock::time_point> heartbeat_posted_;

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "utils/log.h"
+#include "utils/thread_name.h"
 
 namespace orvex::service {
 
@@ -80,6 +81,7 @@ void SignalWatcher::Stop() {
 }
 
 void SignalWatcher::Watch(std::stop_token stop) {
+  utils::NameThisThread("signals");
   std::stop_callback wake_on_stop(stop, [this] { stopped_.Raise(); });
   for (;;) {
     const utils::WaitLimits limits{.cancel = {&stopped_}, .deadline = drain_deadline_};

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "utils/thread_name.h"
+
 namespace orvex::service {
 
 WatchdogKeeper::WatchdogKeeper(const Notifier& notifier, Probe responsive)
@@ -14,6 +16,7 @@ WatchdogKeeper::WatchdogKeeper(const Notifier& notifier, Probe responsive)
 }
 
 void WatchdogKeeper::PingWhileResponsive(std::stop_token stop, std::chrono::microseconds period) {
+  utils::NameThisThread("watchdog");
   std::unique_lock lock(mutex_);
   while (!wake_.wait_for(lock, stop, period, [] { return false; }) && !stop.stop_requested()) {
     if (Responsive()) notifier_.WatchdogPing();

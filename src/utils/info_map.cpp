@@ -17,6 +17,26 @@ int64_t TruncateToInt(double value) {
   return static_cast<int64_t>(value);
 }
 
+// `value` read as text the way InfoMap::GetString reads its values.
+std::string TextOf(const Json& value) {
+  if (value.is_null()) return "";
+  if (value.is_string()) return value.get<std::string>();
+  if (value.is_number_float()) return ShortestPlain(value.get<double>());
+  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
+  if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
+  if (value.is_number_unsigned()) return std::to_string(value.get<uint64_t>());
+  return value.dump();
+}
+
+// The value of `key` in `entries` (null when missing), read in place under the caller's lock:
+// the getters run for every event, and copying a value (the record's text among them) only to
+// read a number from it is wasted work.
+const Json& ValueIn(const std::map<std::string, Json>& entries, const std::string& key) {
+  static const Json kMissing;
+  auto found = entries.find(key);
+  return found == entries.end() ? kMissing : found->second;
+}
+
 }  // namespace
 
 void InfoMap::Set(const std::string& key, Json value) {
@@ -49,17 +69,22 @@ Json InfoMap::Snapshot() const {
 }
 
 std::string InfoMap::GetString(const std::string& key) const {
-  Json value = Get(key);
-  if (value.is_null()) return "";
-  if (value.is_string()) return value.get<std::string>();
-  if (value.is_number_float()) return ShortestPlain(value.get<double>());
-  if (value.is_boolean()) return value.get<bool>() ? "true" : "false";
-  if (value.is_number_integer()) return std::to_string(value.get<int64_t>());
-  if (value.is_number_unsigned()) return std::to_string(value.get<uint64_t>());
-  return value.dump();
+  std::shared_lock lock(mutex_);
+  return TextOf(ValueIn(entries_, key));
 }
 
-int64_t InfoMap::GetInt(const std::string& key) const { return IntOf(Get(key)); }
+int64_t InfoMap::GetInt(const std::string& key) const {
+  std::shared_lock lock(mutex_);
+  return IntOf(ValueIn(entries_, key));
+}
+
+double InfoMap::GetFloat64(const std::string& key) const {
+  std::shared_lock lock(mutex_);
+  const Json& value = ValueIn(entries_, key);
+  if (value.is_string()) return ParseFloatText(value.get_ref<const std::string&>());
+  if (value.is_number()) return value.get<double>();
+  return 0;
+}
 
 int64_t IntOf(const Json& value) {
   if (value.is_string()) return ParseIntText(value.get_ref<const std::string&>());
@@ -67,13 +92,6 @@ int64_t IntOf(const Json& value) {
   if (value.is_boolean()) return value.get<bool>() ? 1 : 0;
   if (value.is_number_integer()) return value.get<int64_t>();
   if (value.is_number_unsigned()) return TruncateToInt(value.get<double>());
-  return 0;
-}
-
-double InfoMap::GetFloat64(const std::string& key) const {
-  Json value = Get(key);
-  if (value.is_string()) return ParseFloatText(value.get_ref<const std::string&>());
-  if (value.is_number()) return value.get<double>();
   return 0;
 }
 

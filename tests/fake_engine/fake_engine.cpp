@@ -18,6 +18,9 @@
 //
 // Serve mode, for games: the directives below configure it, "serve" runs it.
 //   moves V1 V2 ...    answers to "genmove", in order; "pass" once they run out
+//   moves-for COLOUR V1 V2 ...
+//                      answers to "genmove COLOUR" (b, black, w or white), in order, for an
+//                      engine that may be given either colour; "pass" once they run out
 //   answer WORD TEXT   a command whose first word is WORD is answered with TEXT exactly
 //   echo               other commands are answered "= <command line>\n\n" instead of "= \n\n"
 //   delay WORD MS      a command whose first word is WORD is answered MS milliseconds late
@@ -146,6 +149,12 @@ class Engine {
     } else if (directive == "moves") {
       std::istringstream words(rest);
       for (std::string move; words >> move;) moves_.push_back(move);
+    } else if (directive == "moves-for") {
+      std::istringstream words(rest);
+      std::string colour;
+      if (!(words >> colour) || ColourLetter(colour) == '?') Fail("moves-for needs COLOUR");
+      std::deque<std::string>& moves = moves_for_[ColourLetter(colour)];
+      for (std::string move; words >> move;) moves.push_back(move);
     } else if (directive == "answer") {
       size_t space = rest.find(' ');
       if (space == std::string::npos) Fail("answer needs WORD and TEXT");
@@ -262,7 +271,7 @@ class Engine {
 
   std::string AnswerTo(const std::string& line, const std::string& word) {
     if (auto scripted = answers_.find(word); scripted != answers_.end()) return scripted->second;
-    if (word == "genmove") return "= " + NextMove() + "\n\n";
+    if (word == "genmove") return "= " + NextMoveFor(line.substr(word.size())) + "\n\n";
     if (word == "known_command" && !analyze_dialect_.empty()) {
       return line.substr(word.size() + 1) == AnalyzeCommand() ? "= true\n\n" : "= false\n\n";
     }
@@ -345,16 +354,37 @@ class Engine {
     return report + "\n";
   }
 
-  std::string NextMove() {
-    if (moves_.empty()) return "pass";
-    std::string move = moves_.front();
-    moves_.pop_front();
+  std::string NextMove() { return TakeFront(moves_); }
+
+  // The next move of the colour named in `args` when moves-for gave that colour any, else the
+  // next of "moves".
+  std::string NextMoveFor(const std::string& args) {
+    std::istringstream words(args);
+    std::string colour;
+    words >> colour;
+    auto own = moves_for_.find(ColourLetter(colour));
+    return own == moves_for_.end() ? NextMove() : TakeFront(own->second);
+  }
+
+  static std::string TakeFront(std::deque<std::string>& moves) {
+    if (moves.empty()) return "pass";
+    std::string move = moves.front();
+    moves.pop_front();
     return move;
+  }
+
+  // 'b' or 'w' for a GTP colour word in any letter case, '?' for anything else.
+  static char ColourLetter(const std::string& word) {
+    const std::string lower = Lower(word);
+    if (lower == "b" || lower == "black") return 'b';
+    if (lower == "w" || lower == "white") return 'w';
+    return '?';
   }
 
   std::vector<std::string> args_;
   std::string record_path_;
   std::deque<std::string> moves_;
+  std::map<char, std::deque<std::string>> moves_for_;
   std::map<std::string, std::string> answers_;
   std::map<std::string, std::chrono::milliseconds> delays_;
   bool echo_ = false;

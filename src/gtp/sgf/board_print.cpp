@@ -15,10 +15,10 @@ std::string ColumnLabel(int32_t x) {
   return letter;
 }
 
-const char* CellText(int32_t colour) {
-  if (colour == B) return "X";
-  if (colour == W) return "O";
-  return "-";
+char CellMark(int32_t colour) {
+  if (colour == B) return 'X';
+  if (colour == W) return 'O';
+  return '-';
 }
 
 // The board is drawn after every move; appending in place keeps that to one allocation.
@@ -43,7 +43,8 @@ std::string Position::BoardText() const {
   for (int32_t y = 0; y < Size; ++y) {
     AppendRightAligned(text, std::to_string(Size - y), kLabelWidth);
     for (int32_t x = 0; x < Size; ++x) {
-      AppendRightAligned(text, CellText(GetPosition(x, y)), kCellWidth);
+      text.append(kCellWidth - 1, ' ');
+      text += CellMark(GetPosition(x, y));
     }
     text += '\n';
   }

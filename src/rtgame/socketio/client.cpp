@@ -22,6 +22,7 @@
 #include "rtgame/socketio/outgoing_queue.h"
 #include "rtgame/socketio/task_runner.h"
 #include "utils/log.h"
+#include "utils/thread_name.h"
 
 namespace orvex::socketio {
 
@@ -87,10 +88,14 @@ std::string ReadFailure(const error_code& ec) {
 class Client::Session {
   // The reason of a shutdown that the owner asked for, which is not news for the log.
   static constexpr char kClosedHere[] = "";
+  static constexpr char kIoThreadName[] = "socket.io";
 
  public:
   explicit Session(Options options)
-      : options_(options), work_(asio::make_work_guard(io_)), io_thread_([this] { io_.run(); }) {}
+      : options_(options), work_(asio::make_work_guard(io_)), io_thread_([this] {
+          utils::NameThisThread(kIoThreadName);
+          io_.run();
+        }) {}
 
   ~Session() {
     stop_.request_stop();
@@ -108,9 +113,13 @@ class Client::Session {
       url_ = url;
       dial_timer_.expires_after(options_.dial_timeout);
       dial_timer_.async_wait([this](error_code ec) { OnDialDeadline(ec); });
+      // Asio resolves on a thread of its own, started by the first resolve and kept for the life
+      // of the connection; it takes the name of the thread that starts it.
+      utils::NameThisThread("resolver");
       resolver_.async_resolve(url_.host, url_.port, [this](error_code ec, auto endpoints) {
         OnResolve(ec, std::move(endpoints));
       });
+      utils::NameThisThread(kIoThreadName);
     });
     return dialled.get();
   }

@@ -1,5 +1,7 @@
 #include "rtgame/socketio/task_runner.h"
 
+#include "utils/thread_name.h"
+
 namespace orvex::socketio {
 
 TaskRunner::~TaskRunner() {
@@ -20,6 +22,7 @@ void TaskRunner::Spawn(Task task) {
   if (stopping_) return;
   uint64_t id = next_id_++;
   running_.emplace(id, std::jthread([this, id, task = std::move(task)](std::stop_token stop) {
+                     utils::NameThisThread("socket.io event");
                      task(stop);
                      MarkFinished(id);
                    }));

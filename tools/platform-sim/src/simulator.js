@@ -30,8 +30,9 @@ const DEFAULTS = {
 
 /**
  * Starts the service API, the real-time server and the scoring service. Resolves to
- * {addresses: {api, rt, score}, sim, close()}; `accounts` may be given as an object of
- * account → password instead of `accountsFile`.
+ * {addresses: {api, rt, score}, sim, io, close()}, `io` being the Socket.IO server (for programs
+ * that watch its traffic); `accounts` may be given as an object of account → password instead
+ * of `accountsFile`.
  */
 async function startSimulator(options = {}) {
   const config = {...DEFAULTS, ...options};
@@ -71,7 +72,7 @@ async function startSimulator(options = {}) {
     await closeAll(io, servers);
     throw error;
   }
-  return {addresses, sim, close: () => closeAll(io, servers)};
+  return {addresses, sim, io, close: () => closeAll(io, servers)};
 }
 
 async function closeAll(io, servers) {
