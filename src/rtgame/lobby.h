@@ -116,6 +116,9 @@ class Lobby {
   std::atomic<bool> autoAccept_{false};
   std::atomic<bool> autoMatch_{false};
   std::atomic<bool> draining_{false};
+  // The account's unfinished game was found in the lobby and is being entered: no "match" goes
+  // out until the next return to the lobby.
+  std::atomic<bool> resuming_{false};
 
   // Set by a return to the lobby: the matching loop sends without waiting out its pause.
   std::atomic<bool> match_now_{false};

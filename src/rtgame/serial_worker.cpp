@@ -1,5 +1,7 @@
 #include "rtgame/serial_worker.h"
 
+#include <pthread.h>
+
 #include <exception>
 
 #include "utils/log.h"
@@ -43,6 +45,8 @@ bool SerialWorker::KeepsUp(std::chrono::steady_clock::duration limit) {
 }
 
 void SerialWorker::Run() {
+  // The thread carries the worker's name (at most 15 bytes) in the process's thread list.
+  (void)pthread_setname_np(pthread_self(), name_.substr(0, 15).c_str());
   std::unique_lock lock(mutex_);
   while (changed_.wait(lock, stopping_.get_token(), [this] { return !jobs_.empty(); })) {
     Job job = std::move(jobs_.front());

@@ -19,7 +19,7 @@ class SerialWorker {
  public:
   using Job = std::function<void()>;
 
-  /// `name` appears in the log line of a failed job.
+  /// `name` appears in the log line of a failed job, and names the worker's thread.
   explicit SerialWorker(std::string name);
   ~SerialWorker();
   SerialWorker(const SerialWorker&) = delete;
