@@ -64,7 +64,6 @@ AccountInfo Lobby::Account() const {
 }
 
 void Lobby::OnLobbyInit() {
-  resuming_ = false;
   if (isLogin_ && in_lobby_) in_lobby_();
   worker_.Post([this] {
     GetMyGames();
@@ -196,6 +195,7 @@ void Lobby::GetMyGames() {
         return;
       }
     }
+    resuming_ = false;
     return;
   }
 }

@@ -117,7 +117,7 @@ class Lobby {
   std::atomic<bool> autoMatch_{false};
   std::atomic<bool> draining_{false};
   // The account's unfinished game was found in the lobby and is being entered: no "match" goes
-  // out until the next return to the lobby.
+  // out until the account's list, read again in the lobby, holds no unfinished game.
   std::atomic<bool> resuming_{false};
 
   // Set by a return to the lobby: the matching loop sends without waiting out its pause.

@@ -165,8 +165,9 @@ TEST_F(LobbyTest, OneMatchingLoopSendsAtOnceOnEveryReturnToTheLobby) {
 }
 
 // In mode 1 a lobby "init" that finds the account's unfinished game enters it, and sends no
-// "match" on the way: one would pair the play client with a second game. The same holds when
-// the matching loop already runs from an earlier return to the lobby.
+// "match" on the way: one would pair the play client with a second game. The matching loop
+// already runs from an earlier lobby "init", and is asked to send at once by each later one; the
+// finding is repeated, since a "match" would go out only when the loop looks at the room first.
 TEST_F(LobbyTest, UnfinishedGameFoundAtALobbyInitIsEnteredWithNoMatchBeforeIt) {
   second_ = std::chrono::hours(1);  // the loop sends only when the lobby asks it to
   config_.Game.Flag = 1;
@@ -176,17 +177,20 @@ TEST_F(LobbyTest, UnfinishedGameFoundAtALobbyInitIsEnteredWithNoMatchBeforeIt) {
   ASSERT_TRUE(Eventually([this] { return Sent("match").size() == 1; }));
   Route("/api/game.melist/1/815",
         Envelope({{"Status", 1200}, {"Result", {{{"id", 812}, {"status", 2}}}}}));
-  const size_t before = Link().SentEvents().size();
 
-  Deliver("init", utils::Json::object());
-  game_->Settle();
+  for (int finding = 0; finding < 25; ++finding) {
+    SCOPED_TRACE(finding);
+    Deliver("waiting", {{"room", 0}});
+    const size_t before = Link().SentEvents().size();
+    Deliver("init", utils::Json::object());
+    game_->Settle();
+    const std::vector<SentEvent> sent = Link().SentEvents();
+    ASSERT_GT(sent.size(), before);
+    EXPECT_EQ(sent[before], (SentEvent{"entry_room", WithEnvelope("812")}));
+  }
   // A send of the loop under way would show by now.
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-
-  const std::vector<SentEvent> sent = Link().SentEvents();
-  ASSERT_GT(sent.size(), before);
-  EXPECT_EQ(sent[before], (SentEvent{"entry_room", WithEnvelope("812")}));
-  for (size_t i = before; i < sent.size(); ++i) EXPECT_NE(sent[i].event, "match") << i;
+  EXPECT_EQ(Sent("match").size(), 1u);
 }
 
 TEST_F(LobbyTest, MatchingPausesInAGameAndResumesInTheLobby) {
