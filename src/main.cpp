@@ -125,6 +125,8 @@ int SetupApp(bool with_web_centre) {
   user::Session session([&status_board](bool logged_in, status::TimePoint since) {
     status_board.PublishLogin({.logged_in = logged_in, .since = since});
   });
+  // A redial before the first login succeeds waits for its token.
+  if (config.Snapshot().User.Auto == 1) session.BeginLogin();
   rtgame::GameOptions options;
   options.in_lobby = ready;
   options.engine_loading = [&notifier, &started](std::chrono::milliseconds) {

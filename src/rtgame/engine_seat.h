@@ -62,6 +62,9 @@ class EngineSeat {
   /// Queues `order` behind the orders given before it. A move order's answer goes to `reply`,
   /// exactly once, on the seat's worker.
   void Take(EngineOrder order, Reply reply);
+  /// Runs `done` on the seat's worker once the orders given so far are carried out: the engine
+  /// is then loaded and holds the board of the latest order.
+  void WhenSetUp(std::function<void()> done) { worker_.Post(std::move(done)); }
   /// Blocks until the orders given so far are carried out.
   void WaitIdle() { worker_.WaitIdle(); }
   /// Carries out no more orders, once the one under way is over; for shutting down.

@@ -61,10 +61,13 @@ void GameRequests::SendChatContent(const std::string& text, int64_t hand, const 
                             {"content", text},
                             {"cmtType", kCommentKind},
                             {"hand", hand}};
-  // The comment is a courtesy: whatever becomes of it, the chat line is sent.
-  if (auto posted = httpclient::Post(comment_url_, comment, headers); !posted) {
-    utils::Log("posting the chat line as a comment failed:", posted.error().text);
-  }
+  // The comment is a courtesy: the chat line goes out now, and the post, which may take up to a
+  // minute, never holds up the game.
+  comment_posts_.Post([this, comment, headers] {
+    if (auto posted = httpclient::Post(comment_url_, comment, headers); !posted) {
+      utils::Log("posting the chat line as a comment failed:", posted.error().text);
+    }
+  });
   link_.EmitWithEnvelope(room, "chat", {{"user_name", state.OurName()}, {"content", text}});
 }
 

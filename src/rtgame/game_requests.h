@@ -6,6 +6,7 @@
 #include "rtgame/game_state.h"
 #include "rtgame/link.h"
 #include "rtgame/room.h"
+#include "rtgame/serial_worker.h"
 #include "user/session.h"
 #include "utils/info_map.h"
 
@@ -30,12 +31,14 @@ class GameRequests {
   // ---- Chat and game information ------------------------------------------------------------
   /// Sends the fixed chat line at moves 5 and 6 when `state` says it is the play client's turn.
   void Chat(const GameState& state, const std::string& room);
-  /// Posts `text` as a comment of move `hand` and sends it as "chat" under the play client's
-  /// name in `state`.
+  /// Sends `text` as "chat" under the play client's name in `state`, and posts it as a comment of
+  /// move `hand` in the background.
   void SendChatContent(const std::string& text, int64_t hand, const GameState& state,
                        const std::string& room);
   /// Prints the table of the game information `info` on standard output.
   void PrintGameInfo(const utils::InfoMap& info);
+  /// Blocks until the comments posted so far are answered.
+  void WaitIdle() { comment_posts_.WaitIdle(); }
 
  private:
   // Logs `line` and sends `event` with the answer's "type".
@@ -45,6 +48,8 @@ class GameRequests {
   Link& link_;
   const Room& room_;
   const user::Session& session_;
+  // The comment posts, one at a time, off the caller's thread.
+  SerialWorker comment_posts_{"comment posts"};
 };
 
 }  // namespace orvex::rtgame

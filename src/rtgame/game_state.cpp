@@ -8,15 +8,24 @@ namespace orvex::rtgame {
 
 namespace {
 
+// A clock field the information lacks (missing or null) is unknown; any other value is read as
+// the getters read it, so that numeric text counts as its number.
+bool Sent(const utils::InfoMap& info, const std::string& key) { return !info.Get(key).is_null(); }
+
 std::optional<int64_t> NumberAt(const utils::InfoMap& info, const std::string& key) {
-  if (!info.Get(key).is_number()) return std::nullopt;
+  if (!Sent(info, key)) return std::nullopt;
   return info.GetInt(key);
 }
 
+// Seconds as milliseconds, within the range a clock can hold; text that reads as no number is 0,
+// as the getters read it.
 std::optional<std::chrono::milliseconds> SecondsAt(const utils::InfoMap& info,
                                                    const std::string& key) {
-  if (!info.Get(key).is_number()) return std::nullopt;
-  return std::chrono::milliseconds(static_cast<int64_t>(info.GetFloat64(key) * 1000));
+  if (!Sent(info, key)) return std::nullopt;
+  constexpr double kLongest = 1e15;
+  const double ms = info.GetFloat64(key) * 1000;
+  if (std::isnan(ms)) return std::chrono::milliseconds::zero();
+  return std::chrono::milliseconds(static_cast<int64_t>(std::clamp(ms, -kLongest, kLongest)));
 }
 
 // The colour's main time left and byo-yomi periods left are the fields named for it; the length

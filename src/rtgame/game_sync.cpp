@@ -3,6 +3,8 @@
 
 #include "rtgame/game_sync.h"
 
+#include <utility>
+
 #include "gtp/sgf/sgf_reader.h"
 #include "rtgame/duration_text.h"
 #include "rtgame/forced_count.h"
@@ -143,9 +145,13 @@ void GameSync::Reload(std::function<void()> then) {
   });
 }
 
+// The workers hand jobs to each other (the ordered worker to errands and back): twice round
+// covers every chain they start.
 void GameSync::WaitIdle() {
-  worker_.WaitIdle();
-  errands_.WaitIdle();
+  for (int round = 0; round < 2; ++round) {
+    worker_.WaitIdle();
+    errands_.WaitIdle();
+  }
   worker_.WaitIdle();
 }
 
@@ -174,7 +180,11 @@ void GameSync::OnUnauthorized(const utils::Message& payload) {
                             : "): automatic login is off, so the account stays logged out"));
   lobby_.OnLoginRefused();
   if (renewing_.exchange(true)) return;
-  session_.Clear();
+  if (logs_in_again) {
+    session_.BeginLogin();
+  } else {
+    session_.Clear();
+  }
   errands_.Post([this] {
     user::AutoLogin(
         endpoints_.login, config_, session_, [this] { ReturnAfterLogin(); }, LoginRetry());
@@ -189,7 +199,8 @@ void GameSync::ReturnAfterLogin() {
   const bool kept = room == Room::kLobby || lobby_.StillListed(room);
   worker_.Post([this, room, kept] {
     if (!kept && room_.Id() == room) AbandonGame();
-    link_.Login();
+    // The real-time login waits for a connection: never on the ordered worker.
+    errands_.Post([this] { link_.Login(); });
   });
 }
 
@@ -350,6 +361,7 @@ void GameSync::OrderMove(std::optional<std::string> opponent_vertex) {
 
 void GameSync::OnAnswer(const EngineAnswer& answer) {
   if (pending_ == answer.ticket) pending_.reset();
+  if (stale_move_ == answer.ticket) EndStaleMove();
   if (IsCurrent(answer.ticket, Turn(), sent_)) Send(answer);
   if (answer.answers_opponent) requests_.Chat(state_, room_.Id());
 }
@@ -422,14 +434,33 @@ void GameSync::ForcedCount(std::function<void()> then) {
 
 // ---- Steps of a game ------------------------------------------------------------------------
 
-// Tells the server, 3 s from now, that the play client is ready to start, unless the game was
-// left meanwhile or has started: after a reconnect the "ready" sent on the old connection may
-// have been counted, and the game then starts during the pause.
+// Tells the server that the play client is ready to start, 3 s from now and once the engine is
+// loaded and set up for the game (a replacement for a hung engine may take long to load, and the
+// game's clock starts with "ready"), unless the game was left meanwhile or has started: after a
+// reconnect the "ready" sent on the old connection may have been counted, and the game then
+// starts during the pause.
 void GameSync::Ready() {
   utils::Log("sending ready to server");
-  worker_.PostAfter(pauses_.Second() * kReadySeconds, [this, left = game_left_.get_token()] {
-    if (!left.stop_requested() && state_.status == GameStatus::kNotStarted) Emit("ready");
+  auto due = std::make_shared<ReadyDue>();
+  const std::stop_token left = game_left_.get_token();
+  seat_.WhenSetUp([this, due, left] {
+    worker_.Post([this, due, left] {
+      due->engine_set_up = true;
+      SendReadyWhenDue(*due, left);
+    });
   });
+  worker_.PostAfter(pauses_.Second() * kReadySeconds, [this, due, left] {
+    due->paused = true;
+    if (!due->engine_set_up && !left.stop_requested()) {
+      utils::Log("\"ready\" waits for the engine to be loaded and set up");
+    }
+    SendReadyWhenDue(*due, left);
+  });
+}
+
+void GameSync::SendReadyWhenDue(const ReadyDue& due, const std::stop_token& left) {
+  if (!due.paused || !due.engine_set_up || left.stop_requested()) return;
+  if (state_.status == GameStatus::kNotStarted) Emit("ready");
 }
 
 // Asks the server to check presence again when it marks the play client's colour as away.
@@ -439,26 +470,48 @@ void GameSync::CheckStatus() {
 
 void GameSync::DeleteGame() { Emit("del_my_game"); }
 
-// Leaves the finished game: "leave_room", back to the lobby, the game saved and counted; then,
-// off the ordered worker, the configuration read again and the account logged in again, and
-// only then "entry_room" of the lobby.
+// Leaves the finished game: "leave_room", back to the lobby, the game counted; then, off the
+// ordered worker, the game saved, the configuration read again and, with automatic login on, the
+// account logged in again; then the lobby (see ReturnToLobby). With automatic login off the play
+// client stays where it is, logged out.
 void GameSync::LeaveRoom() {
   utils::Logf("Game Over，Exit Room ：{} Result:{}\n", room_.Id(), state_.result_desc);
   const archive::FinishedGame finished = Finished();
   const bool won = state_.result != 0 && state_.result == state_.role;
+  const int64_t period = state_.read_sec_time;
+  stale_move_ = pending_;
   Emit("leave_room");
   ResetToLobby();
-  ArchiveGame(finished, won);
-  // A redial during the login found no session and kept its "login" pending; the server's
-  // "userinfo" then enters the lobby.
-  errands_.Post([this] {
+  status_.CountFinishedGame(won, finished.ending);
+  errands_.Post([this, finished] { SaveGame(finished); });
+  errands_.Post([this, period] {
     user::ReloadAndLogIn(
-        endpoints_.login, config_, session_,
-        [this] {
-          if (!link_.LoginIfPending()) RequestRoom(std::string(Room::kLobby));
-        },
+        endpoints_.login, config_, session_, [this, period] { ReturnToLobby(period); },
         LoginRetry());
   });
+}
+
+// On the errands worker, logged in again. A redial during the login kept its "login" pending: it
+// goes out now, and the server's "userinfo" enters the lobby. Otherwise the lobby is entered,
+// once the engine has given up the move it was thinking about when the game ended, or a byo-yomi
+// period (`period` seconds) later: until then it would hold up the next game's set-up.
+void GameSync::ReturnToLobby(int64_t period) {
+  if (link_.LoginIfPending()) return;
+  worker_.Post([this, period] {
+    lobby_due_ = true;
+    if (!stale_move_) return EnterLobbyIfDue();
+    worker_.PostAfter(pauses_.Second() * period, [this] { EnterLobbyIfDue(); });
+  });
+}
+
+void GameSync::EnterLobbyIfDue() {
+  if (std::exchange(lobby_due_, false)) EnterRoom(std::string(Room::kLobby));
+}
+
+// The answer to the move the engine was thinking about when its game ended has come back.
+void GameSync::EndStaleMove() {
+  stale_move_.reset();
+  EnterLobbyIfDue();
 }
 
 // The game in progress is gone: back in the lobby with no game state.
@@ -508,12 +561,12 @@ void GameSync::PublishGame() {
                        .analysis = std::nullopt});
 }
 
-// Saves the finished game and counts it; a failed save is logged and play goes on.
-void GameSync::ArchiveGame(const archive::FinishedGame& game, bool won) {
+// Saves the finished game; a failed save is logged and play goes on.
+void GameSync::SaveGame(const archive::FinishedGame& game) {
   if (auto saved = games_.Save(game); !saved) {
-    utils::Log("the finished game could not be saved:", saved.error().text);
+    utils::Logf("the finished game could not be saved (room {}): {}\n", game.room,
+                saved.error().text);
   }
-  status_.CountFinishedGame(won, game.ending);
 }
 
 // The game in progress as the archive takes it, from the server's game information and the

@@ -51,8 +51,10 @@ struct SyncEndpoints {
 /// answer comes back to the ordered worker, where one check, IsCurrent, decides whether it goes
 /// out. A move sent enters the record.
 ///
-/// Nothing on the ordered worker waits: "ready" is a job delayed on it, and the forced
-/// count and the account logins (after a game, and after the server refused the token) run on a
+/// Nothing on the ordered worker waits: the pause before "ready" and the wait for a stale move
+/// after a game are jobs delayed on it, and the forced count, the save of a finished game, the
+/// account logins (after a game, and after the server refused the token) and the real-time login
+/// run on a
 /// worker of their own ("errands").
 ///
 /// A refused token ("unauthorized", as after a restart of the platform) logs the account in again
@@ -124,10 +126,19 @@ class GameSync {
   void CheckStatus();
   void DeleteGame();
   void LeaveRoom();
+  void ReturnToLobby(int64_t period);
+  void EnterLobbyIfDue();
+  void EndStaleMove();
+  // The two conditions of "ready": the pause is over, and the engine is set up for the game.
+  struct ReadyDue {
+    bool paused = false;
+    bool engine_set_up = false;
+  };
+  void SendReadyWhenDue(const ReadyDue& due, const std::stop_token& left);
   void Emit(const std::string& event, const utils::Message& args = utils::Message::object());
   user::RetryPolicy LoginRetry() const;
   void PublishGame();
-  void ArchiveGame(const archive::FinishedGame& game, bool won);
+  void SaveGame(const archive::FinishedGame& game);
   archive::FinishedGame Finished() const;
 
   const SyncEndpoints endpoints_;
@@ -157,6 +168,10 @@ class GameSync {
   std::optional<Ticket> sent_;
   // The engine has been given the game in progress from scratch.
   bool engine_set_up_ = false;
+  // The move the engine was thinking about when its game ended, until its answer comes back.
+  std::optional<Ticket> stale_move_;
+  // The lobby is to be entered once that answer comes back, or a byo-yomi period has passed.
+  bool lobby_due_ = false;
   // Stopped when the game in progress is left: its orders are no longer wanted.
   std::stop_source game_left_;
   // An account login after a refused token is under way.
@@ -164,7 +179,7 @@ class GameSync {
 
   // Its jobs post to the ordered worker and use everything above.
   SerialWorker worker_{"game state"};
-  // The forced count, and the reload and login after a game.
+  // The forced count, the save, the reload and login after a game, the real-time login.
   SerialWorker errands_{"game errands"};
 };
 

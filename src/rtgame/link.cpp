@@ -265,7 +265,7 @@ bool Link::LoginIfPending() {
 // Runs under login_mutex_, so that a session established meanwhile is either seen here or finds
 // the login pending.
 void Link::SendLogin() {
-  login_pending_ = !session_.LoggedIn();
+  login_pending_ = session_.LoginUnderWay();
   if (login_pending_) {
     utils::Log("the real-time login waits for the account login");
     return;
@@ -287,7 +287,7 @@ void Link::Emit(const std::string& event, const utils::Message& payload) {
 
 void Link::EmitWithEnvelope(const std::string& room, const std::string& event,
                             const utils::Message& args) {
-  if (!session_.LoggedIn()) {
+  if (session_.LoginUnderWay()) {
     utils::Logf("not logged in: \"{}\" not sent\n", event);
     return;
   }

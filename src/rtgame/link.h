@@ -68,9 +68,8 @@ class Link {
   /// Dials the real-time server named by `url`, registers the handlers and starts the reconnect
   /// watcher (once).
   utils::Status LoadSocket(const std::string& url);
-  /// Sends "login" with the account token, first waiting for the first "connection". Without a
-  /// session (the account login is still under way) nothing is sent: the login is kept pending
-  /// for LoginIfPending.
+  /// Sends "login" with the account token, first waiting for the first "connection". While an
+  /// account login is under way nothing is sent: the login is kept pending for LoginIfPending.
   void Login();
   /// Sends the "login" that Login kept pending, once the account login has succeeded; true when
   /// it sent one. The server then answers with "userinfo", which enters the room again.
@@ -87,8 +86,9 @@ class Link {
 
   // ---- Envelope ----------------------------------------------------------------------------
   /// Emits `event` with `args` in the envelope: "hall", "room" (`room` unless `args` names one),
-  /// "user_id" and "platform". A failed emit loses the event; so does the lack of a session,
-  /// since the server refuses every such event without one.
+  /// "user_id" and "platform". A failed emit loses the event; so does an account login under way,
+  /// since the server would refuse the event with the user id it is about to replace. Logged out
+  /// with no login to come, the event carries user id 0.
   void EmitWithEnvelope(const std::string& room, const std::string& event,
                         const utils::Message& args = utils::Message::object());
 

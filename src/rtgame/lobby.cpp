@@ -75,8 +75,8 @@ void Lobby::OnNotice(const socketio::Texts& payload) {
   };
   if (text("type") != "invite") return;
   const std::string id = text("invite_id");
-  if (!session_.LoggedIn()) {
-    // Without a session no answer would be taken: the invitation waits out its own time.
+  if (session_.LoginUnderWay()) {
+    // Until the login succeeds no answer would be taken: the invitation waits out its own time.
     utils::Log("invitation left unanswered while the account is not logged in, invite Id:", id);
   } else if (draining_) {
     RefuseInvite(id);
@@ -122,7 +122,8 @@ void Lobby::Match() {
 void Lobby::MatchRound(uint64_t round) {
   if (round != match_round_ || pauses_.Token().stop_requested()) return;
   const std::string room = room_.Id();
-  if (room == Room::kLobby && isLogin_ && session_.LoggedIn() && autoMatch_ && !draining_) {
+  if (room == Room::kLobby && !resuming_ && isLogin_ && !session_.LoginUnderWay() && autoMatch_ &&
+      !draining_) {
     utils::Print("send matching\n");
     link_.EmitWithEnvelope(room, "match",
                            {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
@@ -178,10 +179,14 @@ void Lobby::GetMyGames() {
       if (game.status == GameStatus::kFinished) {
         DeleteMyGame(game.room);
       } else if (game.status != GameStatus::kOther) {
+        // The room is entered on the game-state worker, later: until then the play client is
+        // still in the lobby, where it must not be matched with a second game.
+        resuming_ = true;
         enter_room_(game.room);
         return;
       }
     }
+    resuming_ = false;
     return;
   }
 }

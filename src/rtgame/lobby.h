@@ -118,6 +118,9 @@ class Lobby {
   std::atomic<bool> autoAccept_{false};
   std::atomic<bool> autoMatch_{false};
   std::atomic<bool> draining_{false};
+  // The account's unfinished game was found in the lobby and is being entered: no "match" goes
+  // out until the account's list, read again in the lobby, holds no unfinished game.
+  std::atomic<bool> resuming_{false};
 
   // The rounds of matching started last; older rounds end.
   std::atomic<uint64_t> match_round_{0};

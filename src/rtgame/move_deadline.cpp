@@ -74,7 +74,8 @@ milliseconds FirstTryDeadline(const ClockReading& clock, const DeadlineSettings&
   if (!budget) return deadline;
   const milliseconds kept = KeptForThinking(clock, settings);
   const milliseconds shortened = *budget - retry.load_time - retry.replay - kept;
-  if (shortened < kept) return deadline;
+  // No second try can fit: the only try gets everything the clock has left.
+  if (shortened < kept) return LastTryDeadline(clock, settings, spent);
   return std::min(deadline, shortened);
 }
 

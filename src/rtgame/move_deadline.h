@@ -69,7 +69,7 @@ std::optional<std::chrono::milliseconds> TimeBudget(const ClockReading& clock,
 /// The deadline of a move's first try: MoveDeadline, cut short where needed so that a second try
 /// (`retry`, then a byo-yomi period's thinking, or kShortestRetry's without periods) still fits in
 /// the TimeBudget. When even the shortened first try would get less thinking time than that
-/// second one, no second try is planned for and MoveDeadline stands.
+/// second one, no second try is planned for: the first try is the last, and gets LastTryDeadline.
 std::chrono::milliseconds FirstTryDeadline(const ClockReading& clock,
                                            const DeadlineSettings& settings,
                                            std::chrono::milliseconds spent, const RetryCost& retry);

@@ -64,6 +64,7 @@ void Game::Settle() {
   sync_.WaitIdle();
   seat_.WaitIdle();
   sync_.WaitIdle();
+  requests_.WaitIdle();
 }
 
 utils::Result<std::unique_ptr<Game>> NewGame(config::ConfigStore& config, user::Session& session,

@@ -34,8 +34,13 @@ void ReloadAndLogIn(const config::Config& before, const std::string& login_url,
                     const std::function<void()>& continuation, const RetryPolicy& retry) {
   const config::Config after = config.Snapshot();
   LogChanges(before, after);
-  // Without automatic login nothing would log the account in again: the session stays.
-  if (after.User.Auto == 1) session.Clear();
+  // The new configuration carries no token until its own login succeeds; without automatic login
+  // none follows, and the account stays logged out.
+  if (after.User.Auto == 1) {
+    session.BeginLogin();
+  } else {
+    session.Clear();
+  }
   AutoLogin(login_url, config, session, continuation, retry);
 }
 

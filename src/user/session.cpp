@@ -24,18 +24,29 @@ bool Session::LoggedIn() const {
   return logged_in_;
 }
 
+bool Session::LoginUnderWay() const {
+  std::lock_guard lock(mutex_);
+  return login_under_way_;
+}
+
 void Session::Establish(std::string token, int64_t user_id) {
   std::lock_guard lock(mutex_);
   token_ = std::move(token);
   user_id_ = user_id;
+  login_under_way_ = false;
   if (!logged_in_) Changed(true);
   logged_in_ = true;
 }
 
-void Session::Clear() {
+void Session::Clear() { LogOut(false); }
+
+void Session::BeginLogin() { LogOut(true); }
+
+void Session::LogOut(bool login_under_way) {
   std::lock_guard lock(mutex_);
   token_.clear();
   user_id_ = 0;
+  login_under_way_ = login_under_way;
   if (logged_in_) Changed(false);
   logged_in_ = false;
 }

@@ -23,10 +23,17 @@ class Session {
   int64_t UserId() const;
   /// A login has succeeded since the session was last cleared (its token may still be empty).
   bool LoggedIn() const;
+  /// An automatic login has begun and not yet succeeded: what needs a session waits for it.
+  bool LoginUnderWay() const;
+  /// Ends any login under way with its token and user id.
   void Establish(std::string token, int64_t user_id);
+  /// Logged out, with no login to come: token "" and user id 0 are what the services get.
   void Clear();
+  /// Logged out until the automatic login that begins now succeeds.
+  void BeginLogin();
 
  private:
+  void LogOut(bool login_under_way);
   // Called with the lock held, so that the watcher sees the changes in their order.
   void Changed(bool logged_in);
 
@@ -35,6 +42,7 @@ class Session {
   std::string token_;
   int64_t user_id_ = 0;
   bool logged_in_ = false;
+  bool login_under_way_ = false;
 };
 
 }  // namespace orvex::user

@@ -43,7 +43,7 @@ test('a slow engine that hangs once, ignoring SIGTERM, is replaced and its game 
   const CAP_S = 5;
   await h.runScenario(t, 'engine_hangs_once', async (run) => {
     await run.startSimulator(
-        ACCOUNTS, ['--clocks', '--main-time', '60', '--byo-yomi', '10', '--byo-yomi-periods', '1']);
+        ACCOUNTS, ['--mixed-forms', '--clocks', '--main-time', '60', '--byo-yomi', '10', '--byo-yomi-periods', '1']);
     const hangLog = path.join(run.dir, 'eta-hangs');
     const eta = run.startOrvex({
       account: 'eta', password: ACCOUNTS.eta,
@@ -74,7 +74,7 @@ test('an engine that always hangs resigns in time; the engine configured meanwhi
       const MAIN_S = 10;
       await h.runScenario(t, 'engine_always_hangs', async (run) => {
         await run.startSimulator(ACCOUNTS, [
-          '--clocks', '--main-time', String(MAIN_S), '--byo-yomi', '0', '--byo-yomi-periods', '0',
+          '--mixed-forms', '--clocks', '--main-time', String(MAIN_S), '--byo-yomi', '0', '--byo-yomi-periods', '0',
         ]);
         const hangLog = path.join(run.dir, 'eta-hangs');
         const settings = {

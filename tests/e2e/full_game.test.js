@@ -10,7 +10,8 @@ const ACCOUNTS = {alpha: 'alpha-pw', beta: 'beta-pw'};
 
 test('two engines play a game to its count, then start another', async (t) => {
   await h.runScenario(t, 'full_game', async (run) => {
-    await run.startSimulator(ACCOUNTS);
+    // Numbers come as numbers or as numeric text, as the platform may send them.
+    await run.startSimulator(ACCOUNTS, ['--mixed-forms']);
     for (const [account, password] of Object.entries(ACCOUNTS)) {
       run.startOrvex({account, password});
     }

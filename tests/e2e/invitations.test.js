@@ -19,7 +19,7 @@ function answer(run, name, accept = () => true) {
 
 test('invitations are filtered in mode 2 and requests in the game are answered', async (t) => {
   await h.runScenario(t, 'invitations', async (run) => {
-    await run.startSimulator(ACCOUNTS);
+    await run.startSimulator(ACCOUNTS, ['--mixed-forms']);
     const start = (account, mode) =>
       run.startOrvex({account, password: ACCOUNTS[account], game: {mode}});
     const invited = start(INVITED, 2);

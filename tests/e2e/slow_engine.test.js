@@ -28,7 +28,7 @@ function slowEngine(dir, startLog, commandLog) {
 test('an engine that loads for 20 s is waited for and plays a whole game', async (t) => {
   await h.runScenario(t, 'slow_engine', async (run) => {
     await run.startSimulator(
-        ACCOUNTS, ['--clocks', '--main-time', '60', '--byo-yomi', '15', '--byo-yomi-periods', '3']);
+        ACCOUNTS, ['--mixed-forms', '--clocks', '--main-time', '60', '--byo-yomi', '15', '--byo-yomi-periods', '3']);
     const listener = run.start('notify-listener', process.env.NOTIFY_LISTENER, [], run.dir);
     const socketPath = await run.until(
         () => listener.stdout().includes('\n') && listener.stdout().split('\n')[0],

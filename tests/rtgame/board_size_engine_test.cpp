@@ -47,6 +47,12 @@ class BoardSizeEngineTest : public PlayTest {
 
 TEST_F(BoardSizeEngineTest, TheEngineStaysFromGameToGameAndChangesOnlyWithTheBoardSize) {
   config_.EnginesBySize = {{19, RecordingEngine("nineteen", "q16 q16")}};
+  // The account logs in again after each game, keeping its user id for the next.
+  config_.User = {"player", "secret", 1};
+  Route("/authorize/byaccount", [](const httplib::Request&, httplib::Response& response) {
+    response.set_header("usertoken", "tok");
+    response.set_content(R"({"Status":1200,"Result":815})", "application/json");
+  });
   StartGame(RecordingEngine("other", "c3"));
 
   PlayGame(19, 57);

@@ -123,6 +123,7 @@ TEST_F(HousekeepingTest, ChatIsPostedAsACommentAndSentUnderOurName) {
   game_->requests().SendChatContent("你好", 3, ReadGameState(GameInfo()), "57");
   EXPECT_THAT(Sent("chat"),
               ElementsAre(WithEnvelope("57", {{"user_name", "白棋"}, {"content", "你好"}})));
+  game_->Settle();  // the comment is posted in the background
   const auto comments = RequestsTo("/comment/add");
   ASSERT_EQ(comments.size(), 1u);
   EXPECT_EQ(comments[0].body, R"({"cmtType":5,"content":"你好","hand":3,"id":"1_57","type":7})");

@@ -164,6 +164,35 @@ TEST_F(LobbyTest, OneMatchingLoopSendsAtOnceOnEveryReturnToTheLobby) {
   EXPECT_EQ(game_->lobby().MatchKey(), 7);
 }
 
+// In mode 1 a lobby "init" that finds the account's unfinished game enters it, and sends no
+// "match" on the way: one would pair the play client with a second game. The matching loop
+// already runs from an earlier lobby "init", and is asked to send at once by each later one; the
+// finding is repeated, since a "match" would go out only when the loop looks at the room first.
+TEST_F(LobbyTest, UnfinishedGameFoundAtALobbyInitIsEnteredWithNoMatchBeforeIt) {
+  second_ = std::chrono::hours(1);  // the loop sends only when the lobby asks it to
+  config_.Game.Flag = 1;
+  StartGame(ServingEngine());
+  LogIn();
+  Deliver("init", utils::Json::object());
+  ASSERT_TRUE(Eventually([this] { return Sent("match").size() == 1; }));
+  Route("/api/game.melist/1/815",
+        Envelope({{"Status", 1200}, {"Result", {{{"id", 812}, {"status", 2}}}}}));
+
+  for (int finding = 0; finding < 25; ++finding) {
+    SCOPED_TRACE(finding);
+    Deliver("waiting", {{"room", 0}});
+    const size_t before = Link().SentEvents().size();
+    Deliver("init", utils::Json::object());
+    game_->Settle();
+    const std::vector<SentEvent> sent = Link().SentEvents();
+    ASSERT_GT(sent.size(), before);
+    EXPECT_EQ(sent[before], (SentEvent{"entry_room", WithEnvelope("812")}));
+  }
+  // A send of the loop under way would show by now.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Sent("match").size(), 1u);
+}
+
 TEST_F(LobbyTest, MatchingPausesInAGameAndResumesInTheLobby) {
   StartGame(ServingEngine());
   LogIn();
@@ -178,10 +207,10 @@ TEST_F(LobbyTest, MatchingPausesInAGameAndResumesInTheLobby) {
   EXPECT_TRUE(output_.WaitForPrinted("send matching\n", in_lobby + 2));
 }
 
-TEST_F(LobbyTest, NoMatchingWhileTheAccountIsLoggedOut) {
+TEST_F(LobbyTest, NoMatchingWhileTheAccountLogsIn) {
   StartGame(ServingEngine());
   LogIn();
-  session_.Clear();  // as after a game, until the account login succeeds again
+  session_.BeginLogin();  // as after a game, until the account login succeeds again
   Deliver("init", utils::Json::object());
   ASSERT_TRUE(output_.WaitForLog("Automatic starting matching"));
   std::this_thread::sleep_for(second_ * 50);
@@ -194,12 +223,13 @@ TEST_F(LobbyTest, NoMatchingWhileTheAccountIsLoggedOut) {
                 "0", {{"type", 1}, {"key", game_->lobby().MatchKey()}, {"user_token", "tok-2"}}));
 }
 
-// Without a session the server would refuse the answer (its envelope would carry user id 0).
-TEST_F(LobbyTest, NothingNeedingASessionIsSentWhileTheAccountIsLoggedOut) {
+// Until the login succeeds the server would refuse the answer (its envelope would carry the user id
+// the login is about to replace).
+TEST_F(LobbyTest, NothingNeedingASessionIsSentWhileTheAccountLogsIn) {
   config_.Game.Flag = 2;
   StartGame(ServingEngine());
   LogIn();
-  session_.Clear();
+  session_.BeginLogin();
   Invite("77");
   game_->lobby().DeleteMyGame("99");
   game_->Settle();

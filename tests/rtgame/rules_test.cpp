@@ -1,5 +1,6 @@
 // The play client's pure rules, by tables of cases: no engine, no socket, no thread.
 
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 
 #include <functional>
@@ -154,6 +155,113 @@ TEST(GameStateDecoding, ReadsMovesRoomsAndCountingRequests) {
   const ListedGame listed = ReadListedGame({{"id", 812}, {"status", 3}});
   EXPECT_EQ(listed.room, "812");
   EXPECT_EQ(listed.status, GameStatus::kFinished);
+}
+
+// The platform may send any number the getters read as numeric text: every field of the game
+// information, the clock, the move and the count reads the same either way.
+utils::Json AsText(const utils::Json& message) {
+  utils::Json text = utils::Json::object();
+  for (const auto& [key, value] : message.items()) {
+    utils::InfoMap field;
+    field.Set(key, value);
+    text[key] = value.is_number() ? utils::Json(field.GetString(key)) : value;
+  }
+  return text;
+}
+
+std::string Described(const GameState& state) {
+  auto ms = [](const std::optional<std::chrono::milliseconds>& value) {
+    return value ? std::to_string(value->count()) : std::string("unknown");
+  };
+  const ClockReading& own = state.own_clock;
+  return fmt::format(
+      "status {} role {} to move {} hands {} size {} black main {} period {} periods {} white "
+      "main {} black periods {} white periods {} komi {} result {} start {} own main {} own "
+      "periods {} own period {} away {} {} table {} {}",
+      static_cast<int>(state.status), state.role, state.cur_color, state.hands_count,
+      state.board_size, state.black_read_time, state.read_sec_time, state.read_sec_limit,
+      state.white_read_time, state.black_periods_left, state.white_periods_left, state.komi,
+      state.result, state.start_time, ms(own.main_time_left),
+      own.periods_left ? std::to_string(*own.periods_left) : "unknown", ms(own.period_length),
+      state.black_is_off, state.white_is_off, state.black_name, state.result_desc);
+}
+
+TEST(GameStateDecoding, NumbersSentAsTextReadAsTheNumbers) {
+  const utils::Json game = {{"status", 2},
+                            {"curColor", -1},
+                            {"handsCount", 57},
+                            {"boardSize", 19},
+                            {"blackReadTime", 95},
+                            {"whiteReadTime", 20},
+                            {"readSecTime", 15},
+                            {"readSecLimit", 3},
+                            {"blackReadSecLimit", 2},
+                            {"whiteReadSecLimit", 3},
+                            {"komi", 6.5},
+                            {"result", -1},
+                            {"startTime", 1766000000},
+                            {"blackIsOff", 1},
+                            {"whiteIsOff", 0},
+                            {"blackIsReadSec", 1},
+                            {"blackName", "kim"},
+                            {"resultDesc", "白中盘胜"}};
+  for (int role : {1, -1}) {
+    utils::Json numbers = game;
+    numbers["role"] = role;
+    utils::InfoMap as_numbers;
+    as_numbers.BatchSet(numbers);
+    utils::InfoMap as_text;
+    as_text.BatchSet(AsText(numbers));
+    const GameState state = ReadGameState(as_numbers);
+    EXPECT_EQ(Described(ReadGameState(as_text)), Described(state)) << "role " << role;
+    EXPECT_TRUE(state.own_clock.main_time_left && state.own_clock.periods_left &&
+                state.own_clock.period_length)
+        << Described(state);
+    const GameInfoText table = ReadGameInfoText(as_text);
+    EXPECT_EQ(table.black_read_time, "95");
+    EXPECT_TRUE(table.black_is_read_sec);
+  }
+
+  // Clock updates arrive one field at a time, merged into what the server sent before.
+  utils::InfoMap merged;
+  merged.BatchSet(AsText({{"role", -1}, {"whiteReadTime", 60}, {"readSecTime", 15}}));
+  merged.BatchSet(AsText({{"whiteReadSecLimit", 3}}));
+  const ClockReading clock = ReadGameState(merged).own_clock;
+  EXPECT_EQ(clock.main_time_left, 60s);
+  EXPECT_EQ(clock.periods_left, 3);
+  EXPECT_EQ(clock.period_length, 15s);
+
+  const utils::Json move = {{"x", 3}, {"y", 15}, {"c", -1}, {"mcnt", 12}};
+  utils::Json move_as_text = AsText(move);
+  move_as_text["x"] = 3;  // the coordinates are numbers only
+  move_as_text["y"] = 15;
+  const auto from_numbers = ReadMoveEvent({{"move", move}});
+  const auto from_text = ReadMoveEvent({{"move", move_as_text}});
+  ASSERT_TRUE(from_numbers && from_text);
+  EXPECT_EQ(from_text->Stone(), from_numbers->Stone());
+  EXPECT_EQ(from_text->number, from_numbers->number);
+  EXPECT_EQ(from_text->colour, -1);
+
+  EXPECT_EQ(ReadCountingRequest({{"type", 1}, {"rule", AsText({{"cn", -2.5}})}}), -2.5);
+  EXPECT_EQ(ReadListedGame(AsText({{"id", 812}, {"status", 2}})).status, GameStatus::kPlaying);
+}
+
+// Beyond the numbers, a field reads as the getters read it: unreadable text is 0, a clock beyond
+// any game's length is held within range.
+TEST(GameStateDecoding, ClockFieldsThatAreNoNumberReadAsTheGettersReadThem) {
+  utils::InfoMap info;
+  info.BatchSet({{"role", 1},
+                 {"blackReadTime", "soon"},
+                 {"blackReadSecLimit", true},
+                 {"readSecTime", "inf"}});
+  const ClockReading clock = ReadGameState(info).own_clock;
+  EXPECT_EQ(clock.main_time_left, 0ms);
+  EXPECT_EQ(clock.periods_left, 1);
+  ASSERT_TRUE(clock.period_length.has_value());
+  EXPECT_GT(*clock.period_length, std::chrono::hours(24 * 365));
+  info.BatchSet({{"readSecTime", "nan"}, {"blackReadTime", nullptr}});
+  EXPECT_EQ(ReadGameState(info).own_clock.period_length, 0ms);
+  EXPECT_EQ(ReadGameState(info).own_clock.main_time_left, std::nullopt);
 }
 
 TEST(EngineClockRules, TheEngineClockKeepsFiveSecondsOfThePeriodAndHonoursTheLimits) {

@@ -218,6 +218,57 @@ TEST_F(SyncTest, ReadyIsNotSentForAGameThatStartedDuringThePause) {
   EXPECT_THAT(Sent("ready"), IsEmpty());
 }
 
+// The engine's set-up takes 1.5 s, as when a replacement engine is still loading: "ready" waits
+// for it, well past its own pause (3 of the play client's seconds, 30 ms here), and the log says
+// why meanwhile.
+TEST_F(SyncTest, ReadyWaitsForTheEngineToBeLoadedAndSetUp) {
+  StartGame(ServingEngine("delay time_settings 1500"));
+  EnterRoom(57);
+  utils::Json info = NineByNine();
+  info["status"] = 1;
+  const auto init = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Link().Deliver("init", {{"game_info", info}}));
+  ASSERT_TRUE(output_.WaitForLog("\"ready\" waits for the engine to be loaded and set up"));
+  EXPECT_THAT(Sent("ready"), IsEmpty());
+  ASSERT_TRUE(Eventually([this] { return Sent("ready").size() == 1; }));
+  EXPECT_GE(std::chrono::steady_clock::now() - init, 1500ms);
+  EXPECT_EQ(Sent("ready").front(), WithEnvelope("57"));
+}
+
+// A comment service that answers only after 30 of the play client's seconds (3 s here, longer
+// than the hold-up that counts as unresponsive) holds up neither the chat line nor the next move.
+TEST_F(SyncTest, ASlowCommentServiceHoldsUpNoMove) {
+  second_ = 100ms;
+  const auto comment_delay = 30 * second_;
+  config_.Welcome = "你好";
+  StartGame(ServingEngine("moves c3 d4"));
+  std::atomic<int> comments = 0;
+  Route("/comment/add", [&comments, comment_delay](const httplib::Request&, httplib::Response&) {
+    ++comments;
+    std::this_thread::sleep_for(comment_delay);
+  });
+  utils::Json info = NineByNine();
+  info["role"] = -1;
+  info["curColor"] = -1;
+  info["handsCount"] = 1;
+  info["sgf"] = "(;SZ[9]KM[7.5];B[ee])";
+  EnterRoom(57);
+  ASSERT_TRUE(Link().Deliver("init", {{"game_info", info}}));
+  ASSERT_TRUE(Eventually([&comments] { return comments == 1; }));
+  const auto posted = std::chrono::steady_clock::now();
+  ASSERT_TRUE(Eventually([this] { return Sent("gen_move").size() == 1; }));
+  ASSERT_TRUE(Link().Deliver("move", {{"move", {{"x", 2}, {"y", 2}, {"c", 1}}}}));
+  ASSERT_TRUE(Eventually([this] { return Sent("gen_move").size() == 2; }));
+  EXPECT_LT(std::chrono::steady_clock::now() - posted, comment_delay / 2);
+  EXPECT_EQ(Sent("chat").size(), 1u);
+  int probes = 0;
+  while (std::chrono::steady_clock::now() < posted + comment_delay) {
+    EXPECT_TRUE(game_->Responsive()) << "after " << probes << " probes";
+    ++probes;
+    std::this_thread::sleep_for(second_ / 2);
+  }
+}
+
 TEST_F(SyncTest, FirstMoveIsStartedByAnUpdateOnlyBeforeAnyMove) {
   StartGame(ServingEngine("moves c3 d4"));
   utils::Json info = NineByNine();

@@ -4,8 +4,9 @@
 // main time and three byo-yomi periods of 15 s, one of them with an engine that hangs on every
 // Nth "genmove" of each engine process (and may load for a while before it reads its first
 // command). At the end it prints, for that bot: the games played and how they ended, the games
-// lost to the watchdog, each hang and the time from the hang to the move sent after it, and the
-// load times its log gave. Exit status 1 when a game was lost to the watchdog.
+// lost to the watchdog, each hang and the time from the hang to the move sent after it, the time
+// from each resignation to the next game's "ready", and the load times its log gave. Exit status
+// 1 when a game was lost to the watchdog.
 //
 //   node tests/soak/hang_recovery.js [--games G] [--hang-at N] [--load-s S]
 
@@ -73,6 +74,17 @@ async function measure(run, options, report) {
     const after = move === null ? 'no move' : `move after ${((move - at) / 1000).toFixed(2)} s`;
     report(`hang at ${new Date(at).toISOString()}: ${after}` +
            (give !== null && (move === null || give < move) ? ', resigned first' : ''));
+  }
+  // The engine replaced after a resignation loads while the next game is set up: "ready" for it
+  // goes out only once the engine is loaded, as the game's clock starts with it.
+  const resigned = (await h.admin.events('xi'))
+      .filter((e) => e.direction === 'received' && e.event === 'give_up')
+      .map((e) => Date.parse(e.time));
+  for (const at of resigned) {
+    const ready = await h.firstEventAfter('xi', 'received', 'ready', at);
+    report(`resigned at ${new Date(at).toISOString()}: ` +
+           (ready === null ? 'no "ready" after it' :
+                             `"ready" for the next game ${((ready - at) / 1000).toFixed(2)} s later`));
   }
   const loads = [...log.matchAll(/is ready: it loaded in ([\d.]+(?:ms|s))/g)].map((m) => m[1]);
   report(`engine starts: ${loads.length}; load times: ${loads.join(', ')}`);

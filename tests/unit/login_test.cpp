@@ -357,5 +357,23 @@ TEST(SessionTest, WatcherIsToldEachChangeBetweenLoggedInAndOut) {
   EXPECT_EQ(session.Token(), "");
 }
 
+// Only a login that has begun and not yet succeeded holds back what needs a session; a session
+// cleared with no login to come sends as the account it no longer has.
+TEST(SessionTest, ALoginUnderWayLastsFromItsBeginningUntilItSucceedsOrTheSessionIsCleared) {
+  Session session;
+  EXPECT_FALSE(session.LoginUnderWay());
+  session.Establish("tok-1", 815);
+  session.BeginLogin();
+  EXPECT_TRUE(session.LoginUnderWay());
+  EXPECT_FALSE(session.LoggedIn());
+  EXPECT_EQ(session.UserId(), 0);
+  session.Establish("tok-2", 816);
+  EXPECT_FALSE(session.LoginUnderWay());
+  session.BeginLogin();
+  session.Clear();
+  EXPECT_FALSE(session.LoginUnderWay());
+  EXPECT_EQ(session.Token(), "");
+}
+
 }  // namespace
 }  // namespace orvex::user

@@ -156,11 +156,17 @@ TEST(FirstTryDeadline, LeavesRoomForANewEngineToLoadAndThinkWhenThereIsRoomForBo
        {seconds(0), 3, seconds(15)},
        kQuickEngine,
        seconds(13)},
-      // 43 - 20 - 2 - 15 = 6 s would be less than the second try's 15: no second try is planned.
-      {"too little room for a slow engine: one period",
+      // 43 - 20 - 2 - 15 = 6 s would be less than the second try's 15: no second try is planned,
+      // and the one try gets all three periods.
+      {"too little room for a slow engine: the whole budget",
        {seconds(0), 3, seconds(15)},
        kSlowEngine,
-       seconds(13)},
+       seconds(43)},
+      {"too little room, some spent: what is left",
+       {seconds(0), 3, seconds(15)},
+       kSlowEngine,
+       seconds(33),
+       seconds(10)},
       // No periods: the second try is kept kShortestRetry, 98 - 0.05 - 2 - 5.
       {"main time only", {seconds(100), 0, seconds(0)}, kQuickEngine, milliseconds(90'950)},
       {"main time only, too short for two tries",
@@ -249,7 +255,10 @@ TEST(FirstTryDeadline, ASecondTryAfterAShortenedFirstOneAlwaysFits) {
     for (const milliseconds load : loads) {
       const RetryCost retry{.load_time = load};
       const milliseconds first = FirstTryDeadline(clock, kCap300, {}, retry);
-      if (first == MoveDeadline(clock, kCap300)) continue;  // not cut short
+      // Not cut short, or the only try, with everything the clock has.
+      if (first == MoveDeadline(clock, kCap300) || first == LastTryDeadline(clock, kCap300, {})) {
+        continue;
+      }
       SCOPED_TRACE(::testing::Message() << "main " << clock.main_time_left->count() << " ms, load "
                                         << load.count() << " ms");
       EXPECT_TRUE(RetryFits(clock, kCap300, first, retry));

@@ -24,7 +24,10 @@ Local stand-in for the Quorin platform. Listens on loopback addresses only.
   --byo-yomi-periods N     number of byo-yomi periods (default ${DEFAULTS.byoYomiPeriods})
   --clocks                 runs the players' clocks: a player whose time runs out loses the
                            game (without it the times are only shown)
-  --seed N                 fixes the colour draw
+  --seed N                 fixes the colour draw (and the forms of --mixed-forms)
+  --mixed-forms            sends each number the client reads through its getters as a number
+                           or as numeric text, at random per message, and "curColor" of
+                           "update_game" as text
   --results-dir DIR        writes game-<room>.sgf and game-<room>.json for each finished game
   --help                   this text
 
@@ -57,7 +60,7 @@ function parseFlags(argv) {
     options: {
       'api': {type: 'string'}, 'rt': {type: 'string'}, 'score': {type: 'string'},
       'secret': {type: 'string'}, 'accounts': {type: 'string'}, 'open': {type: 'boolean'},
-      'clocks': {type: 'boolean'},
+      'clocks': {type: 'boolean'}, 'mixed-forms': {type: 'boolean'},
       'board-size': {type: 'string'}, 'komi': {type: 'string'}, 'main-time': {type: 'string'},
       'byo-yomi': {type: 'string'}, 'byo-yomi-periods': {type: 'string'},
       'seed': {type: 'string'}, 'results-dir': {type: 'string'}, 'help': {type: 'boolean'},
@@ -65,6 +68,7 @@ function parseFlags(argv) {
   });
   const options = {
     help: Boolean(values.help), open: Boolean(values.open), clocks: Boolean(values.clocks),
+    mixedForms: Boolean(values['mixed-forms']),
   };
   if (values.api !== undefined) options.api = address(values.api, '--api');
   if (values.rt !== undefined) options.rt = address(values.rt, '--rt');

@@ -9,8 +9,10 @@ const MAX_EVENTS = 5000;
 const ANONYMOUS = 0;
 
 class Players {
-  constructor() {
+  /** `forms` rewrites each event's payload as it goes out (see forms.js). */
+  constructor(forms = (kind, payload) => payload) {
     this.byId = new Map();
+    this.forms = forms;
   }
 
   get(userId) {
@@ -68,8 +70,9 @@ class Players {
   emit(userId, event, payload) {
     const player = this.get(userId);
     if (!player || !player.socket || !player.socket.connected) return false;
-    player.socket.emit(event, payload);
-    this.record(player.userId, 'sent', event, payload);
+    const sent = this.forms(event, payload);
+    player.socket.emit(event, sent);
+    this.record(player.userId, 'sent', event, sent);
     return true;
   }
 

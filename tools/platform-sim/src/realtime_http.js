@@ -26,7 +26,7 @@ function createRealtimeHttp(sim) {
 function getRule(sim, res, id) {
   const invitation = sim.rooms.invitations.get(id);
   if (!invitation) return sendEnvelope(res, NOT_FOUND, null, 'no such invitation');
-  sendEnvelope(res, OK, invitation.rule, 'success');
+  sendEnvelope(res, OK, sim.players.forms('rule', invitation.rule), 'success');
 }
 
 /** The games of a user that the user has not deleted: {"id", "status", names}. */
@@ -38,7 +38,7 @@ function myGames(sim, res, hall, userId) {
     blackName: game.players[BLACK].name,
     whiteName: game.players[WHITE].name,
   }));
-  sendEnvelope(res, OK, list, 'success');
+  sendEnvelope(res, OK, sim.players.forms('game list', list), 'success');
 }
 
 module.exports = {createRealtimeHttp};

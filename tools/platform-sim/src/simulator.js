@@ -5,6 +5,7 @@ const {Accounts} = require('./accounts');
 const {Players} = require('./players');
 const {Rooms} = require('./rooms');
 const {makeRandom} = require('./random');
+const {makeForms} = require('./forms');
 const {createServiceApi} = require('./service_api');
 const {createScoringService} = require('./scoring');
 const {createRealtimeHttp} = require('./realtime_http');
@@ -25,6 +26,7 @@ const DEFAULTS = {
   byoYomiPeriods: 3,
   clocks: false,
   seed: undefined,
+  mixedForms: false,
   resultsDir: null,
 };
 
@@ -42,7 +44,7 @@ async function startSimulator(options = {}) {
   const sim = {
     accounts,
     secret: config.secret,
-    players: new Players(),
+    players: new Players(makeForms({mixed: config.mixedForms, seed: config.seed})),
     rooms: new Rooms({
       settings: {
         size: config.boardSize, komi: config.komi, handicap: 0, mainTime: config.mainTime,
