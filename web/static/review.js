@@ -73,13 +73,19 @@ function showReviewMove(number) {
   const move = number > 0 ? review.moves[number - 1] : null;
   const size = review.board_size;
   const onBoard = move && move.x >= 0 && move.y >= 0;
+  // The moves in the shape the live page draws from: the expected line is drawn while the moves
+  // played since its view follow it, here the shown move alone.
+  const played = review.moves.slice(0, number).map((m) => ({
+    vertex: m.x >= 0 && m.y >= 0 ? vertexName(m.x, m.y, size) : "pass",
+  }));
   drawBoard({
     board_size: size,
     position: review.positions[number],
     colour: move ? move.colour : "B",
+    moves: played,
     last_move: onBoard ? {x: move.x, y: move.y, colour: move.colour,
                           vertex: vertexName(move.x, move.y, size)} : null,
-    analysis: move && move.analysis ? move.analysis : null,
+    analysis: move && move.analysis ? {...move.analysis, move_number: number} : null,
   }, byId("review-board"));
   byId("review-slider").value = String(number);
   setText("review-move-number", number + " / " + review.moves.length);
