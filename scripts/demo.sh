@@ -62,14 +62,8 @@ cat >"$demo/accounts.json" <<'EOF'
 EOF
 
 say "starting the platform simulator"
-start_group "$demo/simulator.log" "$demo" node "$sim_dir/src/main.js" \
+start_simulator "$demo" "$sim_dir" \
   --accounts "$demo/accounts.json" --results-dir "$demo/results" --seed 1
-for _ in $(seq 100); do
-  grep -q '^platform-sim ready' "$demo/simulator.log" 2>/dev/null && break
-  kill -0 "${pids[0]}" 2>/dev/null || fail "the simulator did not start (are its ports taken?)"
-  sleep 0.1
-done
-grep -q '^platform-sim ready' "$demo/simulator.log" || fail "the simulator did not get ready"
 
 for name in demo-a demo-b; do
   dir=$demo/player-${name#demo-}

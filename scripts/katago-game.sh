@@ -92,16 +92,10 @@ echo '{"katago": "katago-password", "gnugo": "gnugo-password"}' >"$run/accounts.
 
 say "starting the simulator: ${board_size}x${board_size}, komi $komi, main time ${main_time}s," \
   "byo-yomi ${periods}x${byo_yomi}s, clocks running"
-start_group "$run/simulator.log" "$run" node "$sim_dir/src/main.js" \
+start_simulator "$run" "$sim_dir" \
   --accounts "$run/accounts.json" --results-dir "$run/results" --clocks \
   --board-size="$board_size" --komi="$komi" --main-time="$main_time" --byo-yomi="$byo_yomi" \
   --byo-yomi-periods="$periods"
-for _ in $(seq 100); do
-  grep -q '^platform-sim ready' "$run/simulator.log" 2>/dev/null && break
-  kill -0 "${pids[0]}" 2>/dev/null || fail "the simulator did not start (are its ports taken?)"
-  sleep 0.1
-done
-grep -q '^platform-sim ready' "$run/simulator.log" || fail "the simulator did not get ready"
 
 katago_line="$katago gtp -config $katago_config -model $katago_model"
 write_config "$run/player-katago" katago "$katago_line" \

@@ -1,5 +1,6 @@
 # Sourced by the scripts that run games on the simulator: each program they start runs in a
-# process group of its own, and every group is stopped when the script exits.
+# process group of its own, every group is stopped when the script exits, and the simulator is
+# started and waited for in one call.
 
 pids=()
 
@@ -31,4 +32,19 @@ start_group() {
   shift 2
   (cd "$dir" && exec setsid "$@" >"$log" 2>&1 </dev/null) &
   pids+=("$!")
+}
+
+# Starts the platform simulator in DIR (its log is DIR/simulator.log) and waits until it is ready;
+# calls the sourcing script's `fail` when it is not. Usage: start_simulator DIR SIM_DIR [ARGS...]
+start_simulator() {
+  local dir=$1 sim_dir=$2
+  shift 2
+  start_group "$dir/simulator.log" "$dir" node "$sim_dir/src/main.js" "$@"
+  local pid=${pids[-1]}
+  for _ in $(seq 100); do
+    grep -q '^platform-sim ready' "$dir/simulator.log" 2>/dev/null && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the simulator did not start (are its ports taken?)"
+    sleep 0.1
+  done
+  fail "the simulator did not get ready"
 }
