@@ -20,8 +20,9 @@ async function startThinker(run, {engine, settings, web = false}) {
 }
 
 /** Starts "plain", running GNU Go, which the matching pairs with the thinker. */
-function startPlain(run) {
-  return run.startOrvex({account: 'plain', password: ACCOUNTS.plain});
+/** Starts "plain", with GNU Go or the engine command line `gtp`. */
+function startPlain(run, gtp) {
+  return run.startOrvex({account: 'plain', password: ACCOUNTS.plain, ...(gtp ? {gtp} : {})});
 }
 
 /** Waits for the game to end and the thinker to save it; resolves to the game and its folder. */
@@ -43,8 +44,8 @@ async function playAnalysedGame(run, {engine, settings, seconds = 120}) {
 }
 
 /** The command line of the fake engine running these script `directives`, then "serve". */
-function fakeEngine(dir, directives) {
-  const script = path.join(dir, 'thinker-engine.script');
+function fakeEngine(dir, directives, name = 'thinker') {
+  const script = path.join(dir, `${name}-engine.script`);
   fs.writeFileSync(script, [...directives, 'serve'].join('\n') + '\n');
   return `${process.env.FAKE_ENGINE} ${script}`;
 }

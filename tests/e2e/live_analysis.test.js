@@ -1,6 +1,6 @@
 'use strict';
-// The live page in headless Chromium while a bot whose engine reports its analysis plays GNU Go on
-// the simulator: at the end the graph holds a point for each of the bot's moves, with the win rate
+// The live page in headless Chromium while a bot whose engine reports its analysis plays a scripted
+// opponent on the simulator: at the end the graph holds a point for each of the bot's moves, with the win rate
 // and score lead its saved record gives that move, the engine's line shows on the board, and both
 // go once the game is over. A screenshot of the page with two points on its graph is left in
 // SCREENSHOT_DIR.
@@ -21,6 +21,10 @@ const MOVES = 'J1 A9 J9 A2';
 // Each answer comes this late, so that each analysis stays on /status over several of the page's
 // polls (every 500 ms) and none is replaced before the page has read it.
 const ANSWER_DELAY_MS = 800;
+// The opponent's moves, on points the bot's moves and line leave free, each answered this late: the
+// bot's line shows only until a reply leaves it, so the page's polls see it for that long.
+const OPPONENT_MOVES = 'E5 D3 F7 C7 G3';
+const OPPONENT_DELAY_MS = 1500;
 const SCREENSHOT = path.join(process.env.SCREENSHOT_DIR || os.tmpdir(), 'live_analysis.png');
 
 function engineScript(dir) {
@@ -86,7 +90,8 @@ test('the live page graphs the engine\'s view of a game and shows its line', asy
         await openPage(h.WEB_CENTRE, {viewport: {width: 1200, height: 900}}));
     await page.click('#live-tab');
     await page.locator('#live-view').waitFor();
-    startPlain(run);
+    startPlain(run, fakeEngine(run.dir,
+        [`delay genmove ${OPPONENT_DELAY_MS}`, `moves ${OPPONENT_MOVES}`], 'plain'));
 
     // The last view of the first game on the page, every stone of the line seen in it, and the
     // first view after it (no game, or the next one should the bots be matched again at once).
