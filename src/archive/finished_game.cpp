@@ -18,6 +18,18 @@ std::string_view EndingName(Ending ending) {
   return "unknown";
 }
 
+std::string_view GivenUpByName(GivenUpBy by) {
+  switch (by) {
+    case GivenUpBy::kEngine:
+      return "";
+    case GivenUpBy::kWatchdog:
+      return "watchdog";
+    case GivenUpBy::kResignPolicy:
+      return "policy";
+  }
+  return "";
+}
+
 std::optional<AnalysisSummary> Summarise(std::span<const AnalysedMove> moves) {
   if (moves.empty()) return std::nullopt;
   const auto lowest = std::ranges::min_element(moves, {}, &AnalysedMove::win_rate);

@@ -26,6 +26,17 @@ enum class Ending {
 /// The word an index line and the metrics use for `ending`: "resign", "count", "time", "left".
 std::string_view EndingName(Ending ending);
 
+/// Who, on the bot's side, gave a game up: the engine itself (or nobody), the watchdog after the
+/// engine missed its move deadline, or the operator's resign policy.
+enum class GivenUpBy {
+  kEngine,
+  kWatchdog,
+  kResignPolicy,
+};
+
+/// The word an index line uses for `by`: "watchdog" or "policy"; empty for kEngine.
+std::string_view GivenUpByName(GivenUpBy by);
+
 /// The engine's view of one of the bot's moves, as the summary of a game takes it.
 struct AnalysedMove {
   /// For the bot, 0 to 1.
@@ -66,6 +77,7 @@ struct FinishedGame {
   /// The result in SGF form: "B+R", "W+3.5", "B+T", "Void".
   std::string result;
   Ending ending = Ending::kCount;
+  GivenUpBy given_up_by = GivenUpBy::kEngine;
   std::vector<sgf::Stone> moves;
   /// The comment on each move, in the order of `moves` (the engine's analysis of the bot's
   /// moves); empty for a move without one. It may be shorter than `moves`.

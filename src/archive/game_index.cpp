@@ -104,8 +104,16 @@ std::optional<IndexEntry> EntryOf(const OrderedJson& line) {
   if (auto engine = line.find("engine"); engine != line.end() && engine->is_string()) {
     entry.engine = engine->get<std::string>();
   }
+  if (auto by = line.find("given_up_by"); by != line.end() && by->is_string()) {
+    entry.given_up_by = by->get<std::string>();
+  }
   entry.analysis = SummaryOf(line);
   return entry;
+}
+
+std::optional<std::string> GivenUpByOf(const FinishedGame& game) {
+  if (game.given_up_by == GivenUpBy::kEngine) return std::nullopt;
+  return std::string(GivenUpByName(game.given_up_by));
 }
 
 // True when the last byte of the open file `fd` is something other than a line feed.
@@ -135,6 +143,7 @@ IndexEntry EntryFor(const FinishedGame& game, const std::string& file) {
       .file = file,
       .board_size = game.board_size,
       .engine = game.engine.empty() ? std::nullopt : std::optional<std::string>(game.engine),
+      .given_up_by = GivenUpByOf(game),
       .analysis = game.analysis,
   };
 }
@@ -147,6 +156,7 @@ OrderedJson EntryJson(const IndexEntry& entry) {
   }
   if (entry.board_size) object["board_size"] = *entry.board_size;
   if (entry.engine) object["engine"] = *entry.engine;
+  if (entry.given_up_by) object["given_up_by"] = *entry.given_up_by;
   if (entry.analysis) object["analysis"] = SummaryJson(*entry.analysis);
   return object;
 }

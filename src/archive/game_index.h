@@ -35,6 +35,9 @@ struct IndexEntry {
   std::optional<int64_t> board_size;
   /// The engine's command line, when it was known; lines written before it was kept lack it.
   std::optional<std::string> engine;
+  /// GivenUpByName of who gave the game up for the bot, only when the watchdog or the resign
+  /// policy did.
+  std::optional<std::string> given_up_by;
   /// What the engine thought, only for a game with analysed moves; a line without it is written
   /// exactly as before there was one.
   std::optional<AnalysisSummary> analysis;
@@ -45,8 +48,8 @@ struct IndexEntry {
 /// The index entry of `game`, whose record is saved as `file`.
 IndexEntry EntryFor(const FinishedGame& game, const std::string& file);
 
-/// The entry as a JSON object, members in the order of the fields above; "board_size", "engine"
-/// and "analysis" only when the entry has them.
+/// The entry as a JSON object, members in the order of the fields above; "board_size", "engine",
+/// "given_up_by" and "analysis" only when the entry has them.
 utils::OrderedJson EntryJson(const IndexEntry& entry);
 
 /// The entry as one index line, line feed included.

@@ -31,18 +31,26 @@ class EngineSeat::AnswerOnce {
             .text = std::move(text),
             .start = request_.start,
             .answers_opponent = request_.opponent_vertex.has_value(),
-            .analysis = std::move(analysis)});
+            .analysis = std::move(analysis),
+            .given_up_by = given_up_by_});
+  }
+
+  // Gives the game up (kResign or kCount) on behalf of `by`, which the saved game names.
+  void GiveUp(EngineAnswer::Kind kind, archive::GivenUpBy by) {
+    given_up_by_ = by;
+    Give(kind);
   }
 
   // Ends the game the way the settings say when the engine cannot give a move in time: resigned,
   // or counted as it stands.
-  void EndOnEngineTimeout(const config::Config& config, std::string_view why) {
+  void EndOnEngineTimeout(const config::Config& config, std::string_view why,
+                          archive::GivenUpBy by = archive::GivenUpBy::kEngine) {
     if (config.OnEngineTimeout == config::EngineTimeoutAction::kCount) {
       utils::Logf("{}; the game is counted as it stands\n", why);
-      Give(EngineAnswer::Kind::kCount);
+      GiveUp(EngineAnswer::Kind::kCount, by);
     } else {
       utils::Logf("{}; the game is resigned\n", why);
-      Give(EngineAnswer::Kind::kResign);
+      GiveUp(EngineAnswer::Kind::kResign, by);
     }
   }
 
@@ -50,6 +58,7 @@ class EngineSeat::AnswerOnce {
   const MoveRequest& request_;
   const Reply& reply_;
   bool given_ = false;
+  archive::GivenUpBy given_up_by_ = archive::GivenUpBy::kEngine;
 };
 
 }  // namespace orvex::rtgame

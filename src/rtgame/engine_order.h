@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/finished_game.h"
 #include "gtp/analysis.h"
 #include "gtp/sgf/colour.h"
 #include "gtp/sgf/point.h"
@@ -124,6 +125,8 @@ struct EngineAnswer {
   bool answers_opponent = false;
   /// What the engine thought of its move, when it was asked with analysis.
   std::optional<gtp::Analysis> analysis;
+  /// For kResign and kCount: whether the watchdog or the resign policy gave the game up.
+  archive::GivenUpBy given_up_by = archive::GivenUpBy::kEngine;
 };
 
 }  // namespace orvex::rtgame

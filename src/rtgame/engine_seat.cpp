@@ -180,7 +180,9 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
     if (reply->analysis) PublishAnalysis(order.move->ticket, *reply->analysis);
     if (Contains(text, "RESIGN")) return answer.Give(EngineAnswer::Kind::kResign);
     if (request.game_left.stop_requested()) return;  // the game was left while the engine thought
-    if (ResignsByPolicy(order, reply->analysis)) return answer.Give(EngineAnswer::Kind::kResign);
+    if (ResignsByPolicy(order, reply->analysis)) {
+      return answer.GiveUp(EngineAnswer::Kind::kResign, archive::GivenUpBy::kResignPolicy);
+    }
     auto move = ChooseMove(text, order);
     if (!move) {
       if (requests_again == kMaxRequestsAgain) {

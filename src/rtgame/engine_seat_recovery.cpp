@@ -41,9 +41,11 @@ bool EngineSeat::ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& or
       RetryFits(request.clock, Deadlines(order), SpentOn(request.start), RetryCostOf(engine));
   const bool gives_up = in_game && !ask_again;
   if (gives_up) {
-    answer.EndOnEngineTimeout(order.config, overruns < kTriesPerMove
-                                                ? "too little time is left to ask a new engine"
-                                                : "the engine ran out of time twice on this move");
+    answer.EndOnEngineTimeout(order.config,
+                              overruns < kTriesPerMove
+                                  ? "too little time is left to ask a new engine"
+                                  : "the engine ran out of time twice on this move",
+                              archive::GivenUpBy::kWatchdog);
   }
   engine.Conn().Stop(kHungEngineGrace);
   PublishEngine([gives_up](status::EngineState& state) {

@@ -291,6 +291,7 @@ void GameSync::LeaveGame() {
   pending_.reset();
   sent_.reset();
   engine_set_up_ = false;
+  given_up_by_ = archive::GivenUpBy::kEngine;
   analysis_chat_.StartOver();
 }
 
@@ -375,11 +376,13 @@ void GameSync::Send(const EngineAnswer& answer) {
       return;
     case Kind::kResign:
       sent_ = turn;
+      given_up_by_ = answer.given_up_by;
       utils::Log("Automatic give up");
       Emit("give_up");
       return;
     case Kind::kCount:
       sent_ = turn;
+      given_up_by_ = answer.given_up_by;
       ForcedCount([] {});
       return;
     case Kind::kPlay:
@@ -587,6 +590,7 @@ archive::FinishedGame GameSync::Finished() const {
           .own_colour = state.OwnColour(),
           .result = ResultText(state.result, ending),
           .ending = ending,
+          .given_up_by = given_up_by_,
           .moves = std::move(saved.moves),
           .comments = std::move(saved.comments),
           .analysis = archive::Summarise(saved.analysed),

@@ -166,6 +166,8 @@ class GameSync {
   // The move the engine is working on, and the last move sent.
   std::optional<Ticket> pending_;
   std::optional<Ticket> sent_;
+  // Who gave the game in progress up for the bot, when it did.
+  archive::GivenUpBy given_up_by_ = archive::GivenUpBy::kEngine;
   // The engine has been given the game in progress from scratch.
   bool engine_set_up_ = false;
   // The move the engine was thinking about when its game ended, until its answer comes back.

@@ -94,6 +94,26 @@ TEST_F(GameArchiveTest, IndexLineNamesTheEngineThatPlayed) {
   EXPECT_EQ(ParseIndex(line), std::vector<IndexEntry>{entry});
 }
 
+TEST_F(GameArchiveTest, IndexLineNamesWhatGaveTheGameUpForTheBot) {
+  struct GivenUpCase {
+    GivenUpBy by;
+    const char* tail;
+  };
+  const GivenUpCase cases[] = {
+      {GivenUpBy::kEngine, R"("board_size":9})"},
+      {GivenUpBy::kWatchdog, R"("board_size":9,"given_up_by":"watchdog"})"},
+      {GivenUpBy::kResignPolicy, R"("board_size":9,"given_up_by":"policy"})"},
+  };
+  for (const GivenUpCase& row : cases) {
+    FinishedGame game = SampleGame();
+    game.given_up_by = row.by;
+    const IndexEntry entry = EntryFor(game, "game.sgf");
+    const std::string line = IndexLine(entry);
+    EXPECT_TRUE(line.ends_with(std::string(row.tail) + "\n")) << line;
+    EXPECT_EQ(ParseIndex(line), std::vector<IndexEntry>{entry});
+  }
+}
+
 TEST(AnalysisSummaryTest, SummarisesTheBotsAnalysedMovesInOrder) {
   struct SummaryCase {
     const char* name;

@@ -36,6 +36,8 @@ function mixedResults() {
     result: results[i % 6], ended: endings[i % 6], file: `game-${i}.sgf`,
     board_size: [9, 13, 19][i % 3],
     engine: i % 2 ? "/usr/games/gnugo --mode gtp --level 1" : "katago gtp -config a.cfg",
+    // Three games given up by the watchdog, one by the resign policy.
+    ...(i % 8 === 3 ? { given_up_by: "watchdog" } : i === 9 ? { given_up_by: "policy" } : {}),
   }));
 }
 
@@ -59,6 +61,13 @@ describe("review and results", () => {
     await page.goto(`${origin}/#live`);
     await page.locator(`#games a.review-link[href="#review=${file}"]`).click();
     await page.locator("#review-view").waitFor();
+    // Loaded: the page names this file and shows its board, or the message of a record it cannot
+    // show.
+    await page.waitForFunction((name) => {
+      const shown = (id) => !document.getElementById(id).hidden;
+      return document.getElementById("review-file").textContent === name &&
+        (shown("review-body") || shown("review-status"));
+    }, file);
   };
 
   before(async () => {
@@ -176,6 +185,10 @@ describe("review and results", () => {
     const counted = await page.locator("#results-by-size rect.bar").evaluateAll((bars) =>
       bars.reduce((sum, bar) => sum + Number(bar.dataset.count), 0));
     assert.equal(counted, 29);
+    const endedBy = (key) => page.locator(`#results-by-ending rect.bar[data-key="${key}"]`)
+      .evaluateAll((bars) => bars.reduce((sum, bar) => sum + Number(bar.dataset.count), 0));
+    assert.equal(await endedBy("引擎超时 Watchdog"), 3);
+    assert.equal(await endedBy("认输策略 Resign policy"), 1);
     await page.screenshot({ path: join(shots, "results.png"), fullPage: true });
   });
 

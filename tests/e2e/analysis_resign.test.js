@@ -85,9 +85,11 @@ test('the analysis is saved with the bot\'s moves and the resign policy ends the
     assert.deepEqual(game.chats.filter((c) => c.content.startsWith('Orvex:'))
         .map((c) => [c.user_name, c.content]), posted.map((c) => ['thinker', c.content]));
 
-    // The game's line in the index, with the summary of the analysed moves the record keeps.
+    // The game's line in the index, with the summary of the analysed moves the record keeps and
+    // the policy named as what gave the game up.
     const [line] = fs.readFileSync(path.join(dir, 'games', 'index.jsonl'), 'utf8').trim()
         .split('\n').map((text) => JSON.parse(text));
+    assert.equal(line.given_up_by, 'policy');
     assert.deepEqual(line.analysis, {moves: 3, first_win_rate: WIN_RATES[0],
       last_win_rate: WIN_RATES[2], lowest_win_rate: WIN_RATES[2],
       last_score_lead: Number(lead(WIN_RATES[2]))});

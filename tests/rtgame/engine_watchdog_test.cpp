@@ -89,6 +89,12 @@ TEST_F(EngineWatchdogTest, AnEngineWithNoTimeForAnotherTryEndsTheGameAsConfigure
     EXPECT_THAT(Sent("gen_move"), IsEmpty());
     EXPECT_THAT(SentNames(), Contains(row.sent));
     EXPECT_EQ(status_board_.Read().engine.watchdog_endings, 1);
+    // The saved game names the watchdog as what gave it up.
+    Deliver("update_game", {{"status", 3}, {"resultDesc", "白中盘胜"}});
+    ASSERT_TRUE(Eventually([this] {
+      const auto saved = games_.List();
+      return saved && !saved->empty() && saved->back().given_up_by == "watchdog";
+    }));
     game_.reset();
   }
 }

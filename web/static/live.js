@@ -14,6 +14,16 @@ const endingNames = {
   time: "超时 Time",
   left: "对手离开 Opponent left",
 };
+// A game the bot gave up is named by who gave it up rather than by the platform's ending.
+const givenUpNames = {
+  watchdog: "引擎超时 Watchdog",
+  policy: "认输策略 Resign policy",
+};
+
+// How a saved game ended, from its index line.
+function endingText(entry) {
+  return givenUpNames[entry.given_up_by] || endingNames[entry.ended] || entry.ended;
+}
 
 let liveShown = false;
 let pollTimer = null;
@@ -394,7 +404,7 @@ function gameRow(entry) {
     entry.opponent,
     entry.colour === "B" ? "黑 Black" : "白 White",
     entry.result,
-    endingNames[entry.ended] || entry.ended,
+    endingText(entry),
     String(entry.moves),
     durationText(entry.seconds),
   ];

@@ -48,7 +48,7 @@ function showReviewFacts(review) {
   setText("review-black", review.black + (ours === "B" ? " (Orvex)" : ""));
   setText("review-white", review.white + (ours === "W" ? " (Orvex)" : ""));
   setText("review-result", review.result || "—");
-  setText("review-ended", game.ended ? endingNames[game.ended] || game.ended : "—");
+  setText("review-ended", game.ended ? endingText(game) : "—");
   setText("review-date", game.date ? localTime(game.date) : review.date || "—");
   const analysed = reviewViews(review);
   byId("review-graph-panel").hidden = analysed.length === 0;
@@ -209,8 +209,7 @@ async function showResults() {
       .sort((a, b) => (b.won + b.lost + b.other) - (a.won + a.lost + a.other)).slice(0, 12));
     drawBars(byId("results-by-engine"),
       tally(entries, (entry) => shortened((entry.engine || "?").replace(/^\S*\//, ""), 30)));
-    drawBars(byId("results-by-ending"), tally(entries,
-      (entry) => endingNames[entry.ended] || entry.ended));
+    drawBars(byId("results-by-ending"), tally(entries, endingText));
   } catch (error) {
     notice.hidden = false;
     notice.className = "notice error";
