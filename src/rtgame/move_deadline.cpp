@@ -103,8 +103,11 @@ milliseconds MoveDeadline(const ClockReading& clock, const DeadlineSettings& set
 
 std::optional<StageLeft> TimeLeftToTell(const ClockReading& clock,
                                         std::chrono::seconds settings_period, milliseconds deadline,
-                                        milliseconds spent) {
+                                        milliseconds spent_on_move) {
   if (!clock.main_time_left || !clock.periods_left) return std::nullopt;
+  // Whole seconds, as the engine is told: the milliseconds between reading the clock and asking
+  // must not cost it a second. The deadline still bounds what it is told.
+  const milliseconds spent = std::chrono::floor<std::chrono::seconds>(spent_on_move);
   const milliseconds allowed = deadline - milliseconds(kToldTimeMargin);
   const auto whole_seconds = [](milliseconds time) {
     return std::max<int64_t>(std::chrono::floor<std::chrono::seconds>(time).count(), 0);

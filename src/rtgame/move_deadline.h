@@ -105,9 +105,9 @@ inline constexpr std::chrono::seconds kToldTimeMargin{1};
 ///   in main time, the main time left less the network margin, the periods left as 0; an engine
 ///   may think into its first period after that, so the settings' period counts against the
 ///   deadline too while the colour has periods;
-///   in byo-yomi, the settings' period, less `spent`, and the periods left. A period of 5 s or
-///   less has settings of 0 s (nothing to think with) or the whole period (more than the
-///   deadline allows): the engine is told what the deadline allows instead.
+///   in byo-yomi, the settings' period, less the whole seconds `spent`, and the periods left. A
+///   period of 5 s or less has settings of 0 s (nothing to think with) or the whole period (more
+///   than the deadline allows): the engine is told what the deadline allows instead.
 /// None unless the clock gives the main time left and the periods left, and, once in byo-yomi,
 /// the period's length.
 std::optional<StageLeft> TimeLeftToTell(const ClockReading& clock,
