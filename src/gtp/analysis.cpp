@@ -4,7 +4,6 @@
 
 #include <cctype>
 #include <cmath>
-#include <ranges>
 #include <sstream>
 
 #include "gtp/answer.h"
@@ -110,6 +109,20 @@ std::optional<Analysis> ViewOf(const std::string& move, const std::vector<Analys
   return report.front();
 }
 
+// The parts of a text joined by ", ". A plain loop: clang cannot compile libstdc++ 12's
+// split view piped into a transform.
+std::vector<std::string_view> SplitOnCommas(std::string_view text) {
+  constexpr std::string_view kSeparator = ", ";
+  std::vector<std::string_view> parts;
+  for (std::size_t end = text.find(kSeparator); end != std::string_view::npos;
+       end = text.find(kSeparator)) {
+    parts.push_back(text.substr(0, end));
+    text.remove_prefix(end + kSeparator.size());
+  }
+  parts.push_back(text);
+  return parts;
+}
+
 }  // namespace
 
 std::string_view AnalyzeCommandName(AnalysisDialect dialect) {
@@ -136,10 +149,7 @@ std::optional<Analysis> ReadAnalysisText(std::string_view text) {
   Analysis analysis;
   bool has_win_rate = false;
   bool has_visits = false;
-  for (const std::string_view part :
-       std::views::split(text, std::string_view(", ")) | std::views::transform([](auto range) {
-         return std::string_view(range.begin(), range.end());
-       })) {
+  for (const std::string_view part : SplitOnCommas(text)) {
     std::optional<double> number;
     if (part.starts_with(kWinRate) && part.ends_with('%')) {
       number = FiniteNumber(part.substr(kWinRate.size(), part.size() - kWinRate.size() - 1));
