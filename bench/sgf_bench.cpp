@@ -16,7 +16,7 @@
 #include <map>
 #include <random>
 
-#include "gtp/sgf/sgf_reader.h"
+#include "go/sgf_reader.h"
 #include "pattern_sgf_reader.h"
 #include "straightforward_record.h"
 

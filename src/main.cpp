@@ -10,6 +10,9 @@
 
 #include "archive/game_archive.h"
 #include "cli/app.h"
+#include "config/config.h"
+#include "config/config_store.h"
+#include "config/endpoints.h"
 #include "controller/web_server.h"
 #include "rtgame/play_client.h"
 #include "service/notifier.h"
@@ -19,9 +22,6 @@
 #include "status/status_board.h"
 #include "user/login.h"
 #include "utils/check_error.h"
-#include "utils/config/config.h"
-#include "utils/config/config_store.h"
-#include "utils/config/endpoints.h"
 #include "utils/log.h"
 
 namespace orvex {

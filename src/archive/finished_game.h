@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "gtp/sgf/colour.h"
-#include "gtp/sgf/point.h"
+#include "go/colour.h"
+#include "go/point.h"
 
 namespace orvex::archive {
 

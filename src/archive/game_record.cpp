@@ -4,7 +4,7 @@
 
 #include <cctype>
 
-#include "gtp/sgf/kifu.h"
+#include "go/kifu.h"
 
 namespace orvex::archive {
 

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "go/kifu.h"
+#include "go/sgf_reader.h"
 #include "gtp/analysis.h"
-#include "gtp/sgf/kifu.h"
-#include "gtp/sgf/sgf_reader.h"
 #include "status/status_board.h"
 
 namespace orvex::controller {

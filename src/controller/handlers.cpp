@@ -5,13 +5,13 @@
 #include <optional>
 #include <utility>
 
+#include "config/config_json.h"
 #include "controller/game_review.h"
 #include "controller/save_request.h"
 #include "status/metrics_text.h"
 #include "status/status_json.h"
 #include "user/password.h"
 #include "user/refresh.h"
-#include "utils/config/config_json.h"
 #include "utils/json_text.h"
 
 namespace orvex::controller {

@@ -8,11 +8,11 @@
 #include <string>
 
 #include "archive/game_archive.h"
+#include "config/config_store.h"
 #include "controller/engine_check.h"
 #include "controller/page.h"
 #include "status/status_board.h"
 #include "user/session.h"
-#include "utils/config/config_store.h"
 
 namespace orvex::controller {
 

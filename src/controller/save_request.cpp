@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "utils/config/config_json.h"
+#include "config/config_json.h"
 
 namespace orvex::controller {
 

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <thread>
 
+#include "go/colour.h"
 #include "gtp/analysis.h"
 #include "gtp/connection.h"
-#include "gtp/sgf/colour.h"
 #include "utils/result.h"
 
 namespace orvex::gtp {

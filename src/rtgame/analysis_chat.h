@@ -6,7 +6,7 @@
 #include <string>
 
 #include "gtp/analysis.h"
-#include "rtgame/engine_order.h"
+#include "rtgame/seat/engine_order.h"
 
 namespace orvex::rtgame {
 

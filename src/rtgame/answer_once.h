@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "rtgame/engine_seat.h"
+#include "rtgame/seat/engine_seat.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {

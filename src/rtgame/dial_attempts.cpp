@@ -7,7 +7,7 @@
 
 namespace orvex::rtgame {
 
-DialAttempts::DialAttempts(Dialer dial, std::string connection_url, Pauses& pauses)
+DialAttempts::DialAttempts(socketio::Dialer dial, std::string connection_url, Pauses& pauses)
     : dial_(std::move(dial)), connection_url_(std::move(connection_url)), pauses_(pauses) {}
 
 DialAttempts::~DialAttempts() = default;

@@ -9,7 +9,6 @@
 #include <thread>
 #include <vector>
 
-#include "rtgame/link.h"
 #include "rtgame/pauses.h"
 #include "rtgame/socketio/connection.h"
 #include "utils/result.h"
@@ -26,7 +25,7 @@ class DialAttempts {
  public:
   static constexpr std::chrono::seconds kUnanswered{1};
 
-  DialAttempts(Dialer dial, std::string connection_url, Pauses& pauses);
+  DialAttempts(socketio::Dialer dial, std::string connection_url, Pauses& pauses);
   /// Waits for the attempts still under way, each within its deadline; a connection one of them
   /// makes is closed unused.
   ~DialAttempts();
@@ -53,7 +52,7 @@ class DialAttempts {
   void Start();
   std::vector<Finished> TakeFinished();
 
-  const Dialer dial_;
+  const socketio::Dialer dial_;
   const std::string connection_url_;
   Pauses& pauses_;
   int started_ = 0;

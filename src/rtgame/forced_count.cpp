@@ -4,7 +4,7 @@
 
 #include <iterator>
 
-#include "utils/httpclient/httpclient.h"
+#include "platform/httpclient.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -26,7 +26,7 @@ std::optional<utils::Message> CountGame(const std::string& score_url, const std:
                                         Pauses& pauses, std::stop_token game_left) {
   const utils::Json body{{"sgf", sgf}, {"mode", 2}};
   for (size_t attempt = 0;; ++attempt) {
-    auto response = httpclient::Post(score_url, body);
+    auto response = platform::Post(score_url, body);
     if (response) {
       if (response->Result.is_object()) response->Body = response->Result;
       utils::Log(utils::JsonText(utils::OrderedJson{{"Status", response->Status},

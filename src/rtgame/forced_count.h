@@ -4,8 +4,8 @@
 #include <stop_token>
 #include <string>
 
+#include "platform/info_map.h"
 #include "rtgame/pauses.h"
-#include "utils/info_map.h"
 
 namespace orvex::rtgame {
 

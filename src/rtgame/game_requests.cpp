@@ -2,8 +2,8 @@
 
 #include "rtgame/game_requests.h"
 
+#include "platform/httpclient.h"
 #include "rtgame/game_table.h"
-#include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -54,7 +54,7 @@ void GameRequests::Chat(const GameState& state, const std::string& room) {
 
 void GameRequests::SendChatContent(const std::string& text, int64_t hand, const GameState& state,
                                    const std::string& room) {
-  httpclient::HeaderSet headers = httpclient::GenHeaders();
+  platform::HeaderSet headers = platform::GenHeaders();
   headers["usertoken"] = session_.Token();
   const utils::Json comment{{"type", kCommentType},
                             {"id", std::string(Link::kHall) + "_" + room},
@@ -64,14 +64,14 @@ void GameRequests::SendChatContent(const std::string& text, int64_t hand, const 
   // The comment is a courtesy: the chat line goes out now, and the post, which may take up to a
   // minute, never holds up the game.
   comment_posts_.Post([this, comment, headers] {
-    if (auto posted = httpclient::Post(comment_url_, comment, headers); !posted) {
+    if (auto posted = platform::Post(comment_url_, comment, headers); !posted) {
       utils::Log("posting the chat line as a comment failed:", posted.error().text);
     }
   });
   link_.EmitWithEnvelope(room, "chat", {{"user_name", state.OurName()}, {"content", text}});
 }
 
-void GameRequests::PrintGameInfo(const utils::InfoMap& info) {
+void GameRequests::PrintGameInfo(const platform::InfoMap& info) {
   utils::Print(GameInfoTable(ReadGameInfoText(info)));
 }
 

@@ -3,12 +3,12 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/info_map.h"
 #include "rtgame/game_state.h"
 #include "rtgame/link.h"
 #include "rtgame/room.h"
 #include "rtgame/serial_worker.h"
 #include "user/session.h"
-#include "utils/info_map.h"
 
 namespace orvex::rtgame {
 
@@ -36,7 +36,7 @@ class GameRequests {
   void SendChatContent(const std::string& text, int64_t hand, const GameState& state,
                        const std::string& room);
   /// Prints the table of the game information `info` on standard output.
-  void PrintGameInfo(const utils::InfoMap& info);
+  void PrintGameInfo(const platform::InfoMap& info);
   /// Blocks until the comments posted so far are answered.
   void WaitIdle() { comment_posts_.WaitIdle(); }
 

@@ -10,16 +10,18 @@ namespace {
 
 // A clock field the information lacks (missing or null) is unknown; any other value is read as
 // the getters read it, so that numeric text counts as its number.
-bool Sent(const utils::InfoMap& info, const std::string& key) { return !info.Get(key).is_null(); }
+bool Sent(const platform::InfoMap& info, const std::string& key) {
+  return !info.Get(key).is_null();
+}
 
-std::optional<int64_t> NumberAt(const utils::InfoMap& info, const std::string& key) {
+std::optional<int64_t> NumberAt(const platform::InfoMap& info, const std::string& key) {
   if (!Sent(info, key)) return std::nullopt;
   return info.GetInt(key);
 }
 
 // Seconds as milliseconds, within the range a clock can hold; text that reads as no number is 0,
 // as the getters read it.
-std::optional<std::chrono::milliseconds> SecondsAt(const utils::InfoMap& info,
+std::optional<std::chrono::milliseconds> SecondsAt(const platform::InfoMap& info,
                                                    const std::string& key) {
   if (!Sent(info, key)) return std::nullopt;
   constexpr double kLongest = 1e15;
@@ -30,7 +32,7 @@ std::optional<std::chrono::milliseconds> SecondsAt(const utils::InfoMap& info,
 
 // The colour's main time left and byo-yomi periods left are the fields named for it; the length
 // of a period, "readSecTime", is the game's.
-ClockReading OwnClock(const utils::InfoMap& info, sgf::Colour colour) {
+ClockReading OwnClock(const platform::InfoMap& info, sgf::Colour colour) {
   const bool white = colour == sgf::Colour::kWhite;
   return {.main_time_left = SecondsAt(info, white ? "whiteReadTime" : "blackReadTime"),
           .periods_left = NumberAt(info, white ? "whiteReadSecLimit" : "blackReadSecLimit"),
@@ -68,7 +70,7 @@ GameStatus StatusOf(int64_t status) {
   return GameStatus::kOther;
 }
 
-GameState ReadGameState(const utils::InfoMap& info) {
+GameState ReadGameState(const platform::InfoMap& info) {
   const int64_t role = info.GetInt("role");
   return {.status = StatusOf(info.GetInt("status")),
           .role = role,
@@ -93,7 +95,7 @@ GameState ReadGameState(const utils::InfoMap& info) {
           .sgf = info.GetString("sgf")};
 }
 
-GameInfoText ReadGameInfoText(const utils::InfoMap& info) {
+GameInfoText ReadGameInfoText(const platform::InfoMap& info) {
   return {.status = StatusOf(info.GetInt("status")),
           .hall = info.GetString("hall"),
           .room = info.GetString("room"),
@@ -130,7 +132,7 @@ std::optional<MoveEvent> ReadMoveEvent(const utils::Message& payload) {
   if (x == move->end() || y == move->end() || !x->is_number() || !y->is_number()) {
     return std::nullopt;
   }
-  utils::InfoMap fields;
+  platform::InfoMap fields;
   fields.BatchSet(*move);
   return MoveEvent{.colour = static_cast<int32_t>(fields.GetInt("c")),
                    .x = x->get<double>(),
@@ -141,25 +143,25 @@ std::optional<MoveEvent> ReadMoveEvent(const utils::Message& payload) {
 std::optional<std::string> ReadWaitingRoom(const utils::Message& payload) {
   auto room = payload.find("room");
   if (room == payload.end() || !room->is_number()) return std::nullopt;
-  return std::to_string(utils::IntOf(*room));
+  return std::to_string(platform::IntOf(*room));
 }
 
 std::optional<double> ReadCountingRequest(const utils::Message& payload) {
   auto type = payload.find("type");
   if (type == payload.end() || !type->is_number() || type->get<double>() != 1) return std::nullopt;
-  utils::InfoMap rule;
+  platform::InfoMap rule;
   if (const utils::Json* found = ObjectMember(payload, "rule")) rule.BatchSet(*found);
   return rule.GetFloat64("cn");
 }
 
 ListedGame ReadListedGame(const utils::Json& entry) {
-  utils::InfoMap game;
+  platform::InfoMap game;
   game.BatchSet(entry);
   return {.room = game.GetString("id"), .status = StatusOf(game.GetInt("status"))};
 }
 
 AccountInfo ReadAccountInfo(const utils::Message& payload) {
-  utils::InfoMap account;
+  platform::InfoMap account;
   account.BatchSet(payload);
   return {.name = account.GetString("user_name"), .id = account.GetString("user_id")};
 }

@@ -4,10 +4,10 @@
 #include <optional>
 #include <string>
 
-#include "gtp/sgf/colour.h"
-#include "gtp/sgf/point.h"
-#include "rtgame/move_deadline.h"
-#include "utils/info_map.h"
+#include "go/colour.h"
+#include "go/point.h"
+#include "platform/info_map.h"
+#include "rtgame/seat/move_deadline.h"
 
 namespace orvex::rtgame {
 
@@ -66,7 +66,7 @@ struct GameState {
 };
 
 /// Reads the game state out of the game information.
-GameState ReadGameState(const utils::InfoMap& info);
+GameState ReadGameState(const platform::InfoMap& info);
 
 /// The game information as the console table shows it: each field as text, the way the server
 /// sent it (a number in its shortest form, empty when missing), and the status and byo-yomi flags
@@ -94,7 +94,7 @@ struct GameInfoText {
 };
 
 /// Reads the fields of the game information table out of the game information.
-GameInfoText ReadGameInfoText(const utils::InfoMap& info);
+GameInfoText ReadGameInfoText(const platform::InfoMap& info);
 
 /// A "move" event: its colour ("c", 1 black, -1 white), its point as the server sent it ("x",
 /// "y", -1 and -1 for a pass) and its number ("mcnt", 0 when absent).

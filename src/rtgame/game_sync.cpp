@@ -5,7 +5,7 @@
 
 #include <utility>
 
-#include "gtp/sgf/sgf_reader.h"
+#include "go/sgf_reader.h"
 #include "rtgame/duration_text.h"
 #include "rtgame/forced_count.h"
 #include "user/refresh.h"

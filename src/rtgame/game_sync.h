@@ -11,22 +11,22 @@
 #include <vector>
 
 #include "archive/game_archive.h"
-#include "gtp/sgf/kifu.h"
+#include "config/config_store.h"
+#include "go/kifu.h"
+#include "platform/info_map.h"
 #include "rtgame/analysis_chat.h"
-#include "rtgame/engine_order.h"
-#include "rtgame/engine_seat.h"
 #include "rtgame/game_requests.h"
 #include "rtgame/game_state.h"
 #include "rtgame/link.h"
 #include "rtgame/lobby.h"
 #include "rtgame/pauses.h"
 #include "rtgame/room.h"
+#include "rtgame/seat/engine_order.h"
+#include "rtgame/seat/engine_seat.h"
 #include "rtgame/serial_worker.h"
 #include "status/status_board.h"
 #include "user/login.h"
 #include "user/session.h"
-#include "utils/config/config_store.h"
-#include "utils/info_map.h"
 
 namespace orvex::rtgame {
 
@@ -154,7 +154,7 @@ class GameSync {
   const archive::GameArchive& games_;
 
   // Written only on the ordered worker.
-  utils::InfoMap game_info_;
+  platform::InfoMap game_info_;
   GameState state_;
   // The moves of the game in progress: the server's, and the play client's as they are sent.
   std::unique_ptr<sgf::Kifu> record_;

@@ -13,7 +13,7 @@ constexpr int64_t kLongestByoYomi = 120;
 }  // namespace
 
 Invitation ReadInvitation(const utils::Json& detail) {
-  utils::InfoMap fields;
+  platform::InfoMap fields;
   if (detail.is_object()) fields.BatchSet(detail);
   return {.main_time = fields.GetInt("regular_time"),
           .byo_yomi = fields.GetInt("readsec_time"),

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "utils/config/config.h"
-#include "utils/info_map.h"
+#include "config/config.h"
+#include "platform/info_map.h"
 
 namespace orvex::rtgame {
 

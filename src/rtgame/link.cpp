@@ -7,7 +7,6 @@
 #include <optional>
 
 #include "rtgame/dial_attempts.h"
-#include "rtgame/socketio/client.h"
 #include "rtgame/socketio/framing.h"
 #include "utils/failure_streak.h"
 #include "utils/log.h"
@@ -62,15 +61,6 @@ class RunningHandler {
 
 }  // namespace
 
-Dialer SocketIODialer() {
-  return [](const std::string& connection_url)
-             -> utils::Result<std::unique_ptr<socketio::Connection>> {
-    auto client = socketio::Client::Dial(connection_url);
-    if (!client) return client.error();
-    return std::unique_ptr<socketio::Connection>(std::move(*client));
-  };
-}
-
 utils::Result<std::string> ConnectionUrlFor(const std::string& url) {
   auto scheme_end = url.find("://");
   if (scheme_end == std::string::npos || scheme_end == 0) {
@@ -100,7 +90,7 @@ utils::Result<std::string> ConnectionUrlFor(const std::string& url) {
   return socketio::ConnectionUrl(host, *port_number);
 }
 
-Link::Link(Dialer dial, EventTable events, Pauses& pauses, const user::Session& session,
+Link::Link(socketio::Dialer dial, EventTable events, Pauses& pauses, const user::Session& session,
            status::StatusBoard& status)
     : dial_(std::move(dial)),
       events_(std::move(events)),

@@ -9,24 +9,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/info_map.h"
 #include "rtgame/pauses.h"
 #include "rtgame/socketio/connection.h"
 #include "status/status_board.h"
 #include "user/session.h"
-#include "utils/info_map.h"
 #include "utils/result.h"
 
 namespace orvex::rtgame {
-
-/// Opens a real-time connection to a "ws://" connection URL. The connection must deliver nothing
-/// before Start(), so that the play client can register its handlers first.
-using Dialer = std::function<utils::Result<std::unique_ptr<socketio::Connection>>(
-    const std::string& connection_url)>;
-
-/// The Socket.IO client with the transport settings the real-time server expects: a ping every
-/// 30 s (or as often as the server asks), 60 s to read each incoming and to write each outgoing
-/// message, a few seconds to connect.
-Dialer SocketIODialer();
 
 /// The "ws://" connection URL for the real-time server named by `url`: its host, and its port
 /// (80 when it has none, or one that is not a number, or 0). Scheme and path are not consulted.
@@ -58,7 +48,7 @@ class Link {
 
   /// `session` gives the token of the login and the user id of the envelope.
   /// The connection's state and every loss of it go to `status`.
-  Link(Dialer dial, EventTable events, Pauses& pauses, const user::Session& session,
+  Link(socketio::Dialer dial, EventTable events, Pauses& pauses, const user::Session& session,
        status::StatusBoard& status);
   ~Link();
   Link(const Link&) = delete;
@@ -107,7 +97,7 @@ class Link {
   void SendLogin();
   void Emit(const std::string& event, const utils::Message& payload);
 
-  const Dialer dial_;
+  const socketio::Dialer dial_;
   const EventTable events_;
   Pauses& pauses_;
   const user::Session& session_;

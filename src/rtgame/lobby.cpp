@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "platform/httpclient.h"
 #include "rtgame/game_state.h"
-#include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -140,7 +140,7 @@ void Lobby::Drain() {
 }
 
 utils::Result<Invitation> Lobby::InviteDetail(const std::string& id) {
-  auto response = httpclient::Get(rt_url_ + "/get_rule/" + id);
+  auto response = platform::Get(rt_url_ + "/get_rule/" + id);
   if (!response) return response.error();
   return ReadInvitation(response->Result);
 }
@@ -194,7 +194,7 @@ void Lobby::GetMyGames() {
 // A list that is not an array lists no game.
 utils::Result<std::vector<ListedGame>> Lobby::MyGames() const {
   const std::string url = fmt::format(fmt::runtime(my_list_), Link::kHall, Account().id);
-  auto response = httpclient::Get(url);
+  auto response = platform::Get(url);
   if (!response) return response.error();
   std::vector<ListedGame> games;
   if (!response->Result.is_array()) return games;

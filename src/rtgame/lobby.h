@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "config/config_store.h"
 #include "rtgame/game_state.h"
 #include "rtgame/invitation.h"
 #include "rtgame/link.h"
@@ -16,7 +17,6 @@
 #include "rtgame/serial_worker.h"
 #include "status/status_board.h"
 #include "user/session.h"
-#include "utils/config/config_store.h"
 #include "utils/result.h"
 
 namespace orvex::rtgame {

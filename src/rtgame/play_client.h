@@ -8,17 +8,18 @@
 #include <string>
 
 #include "archive/game_archive.h"
-#include "rtgame/engine_seat.h"
+#include "config/config_store.h"
+#include "config/endpoints.h"
 #include "rtgame/game_requests.h"
 #include "rtgame/game_sync.h"
 #include "rtgame/link.h"
 #include "rtgame/lobby.h"
 #include "rtgame/pauses.h"
 #include "rtgame/room.h"
+#include "rtgame/seat/engine_seat.h"
+#include "rtgame/socketio/client.h"
 #include "status/status_board.h"
 #include "user/session.h"
-#include "utils/config/config_store.h"
-#include "utils/config/endpoints.h"
 #include "utils/result.h"
 
 namespace orvex::rtgame {
@@ -37,7 +38,7 @@ struct Endpoints {
 };
 
 struct GameOptions {
-  Dialer dial = SocketIODialer();
+  socketio::Dialer dial = socketio::SocketIODialer();
   Endpoints endpoints;
   /// Every pause of the play client is a whole number of these (ready 3, matching 10, reconnect
   /// 1, ...); tests shorten it.

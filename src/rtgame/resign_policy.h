@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "utils/config/config.h"
+#include "config/config.h"
 
 namespace orvex::rtgame {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "gtp/sgf/point.h"
+#include "go/point.h"
 
 namespace orvex::rtgame {
 

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <thread>
 
-#include "utils/config/config.h"
+#include "config/config.h"
 #include "utils/fd_io.h"
 #include "utils/result.h"
 

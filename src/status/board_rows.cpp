@@ -1,4 +1,4 @@
-#include "gtp/sgf/colour.h"
+#include "go/colour.h"
 #include "status/status_board.h"
 
 namespace orvex::status {

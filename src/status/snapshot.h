@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "archive/finished_game.h"
-#include "gtp/sgf/colour.h"
-#include "gtp/sgf/point.h"
+#include "go/colour.h"
+#include "go/point.h"
 #include "status/thinking_histogram.h"
 
 namespace orvex::status {

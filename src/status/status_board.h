@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "archive/finished_game.h"
-#include "gtp/sgf/position.h"
+#include "go/position.h"
 #include "status/snapshot.h"
 
 namespace orvex::status {

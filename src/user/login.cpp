@@ -6,10 +6,10 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/httpclient.h"
 #include "user/password.h"
 #include "utils/check_error.h"
 #include "utils/failure_streak.h"
-#include "utils/httpclient/httpclient.h"
 #include "utils/log.h"
 #include "utils/md5.h"
 
@@ -38,9 +38,9 @@ std::optional<int64_t> UserIdOf(const utils::Json& result) {
 }
 
 // The network blinking or an overloaded server may pass; a refusal or a broken reply will not.
-bool IsPassingFault(const httpclient::Exchange& exchange) {
-  return exchange.failure == httpclient::Failure::kTransport ||
-         (exchange.failure == httpclient::Failure::kHttpStatus && exchange.http_status >= 500);
+bool IsPassingFault(const platform::Exchange& exchange) {
+  return exchange.failure == platform::Failure::kTransport ||
+         (exchange.failure == platform::Failure::kHttpStatus && exchange.http_status >= 500);
 }
 
 Attempt TryLogin(const std::string& url, const config::ConfigStore& config, Session& session) {
@@ -51,9 +51,9 @@ Attempt TryLogin(const std::string& url, const config::ConfigStore& config, Sess
     return {LoginError("please config user info"), false};
   }
   utils::Json body = {{"account", settings.User.Account}, {"password", utils::GenMD5(*password)}};
-  httpclient::Exchange exchange = httpclient::Send("POST", url, body, httpclient::GenHeaders());
+  platform::Exchange exchange = platform::Send("POST", url, body, platform::GenHeaders());
   if (!exchange.response.ok()) return {exchange.response.error(), IsPassingFault(exchange)};
-  const httpclient::HttpResponse& reply = exchange.response.value();
+  const platform::HttpResponse& reply = exchange.response.value();
   if (reply.Status != kLoginSucceeded) return {LoginError(reply.Message), false};
   std::optional<int64_t> user_id = UserIdOf(reply.Result);
   if (!user_id) return {LoginError("invalid user id"), false};

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "config/config_store.h"
 #include "user/session.h"
-#include "utils/config/config_store.h"
 #include "utils/result.h"
 
 namespace orvex::user {

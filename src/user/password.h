@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "utils/config/config.h"
+#include "config/config.h"
 #include "utils/result.h"
 
 namespace orvex::user {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "utils/config/config_changes.h"
+#include "config/config_changes.h"
 #include "utils/log.h"
 
 namespace orvex::user {

@@ -3,9 +3,9 @@
 #include <functional>
 #include <string>
 
+#include "config/config_store.h"
 #include "user/login.h"
 #include "user/session.h"
-#include "utils/config/config_store.h"
 
 namespace orvex::user {
 

@@ -16,6 +16,9 @@ using Json = nlohmann::json;
 /// order of the record's fields).
 using OrderedJson = nlohmann::ordered_json;
 
+/// The payload of a real-time event; written with its members in ascending order of key.
+using Message = Json;
+
 /// The one JSON text writer of the program, used wherever JSON leaves it (configuration file,
 /// HTTP bodies, real-time payloads). Compact; quotation mark, backslash and control characters
 /// escaped, and so are <, >, &, U+2028 and U+2029; invalid UTF-8 written as \ufffd; integers in

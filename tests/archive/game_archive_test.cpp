@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "archive/game_record.h"
-#include "gtp/sgf/sgf_reader.h"
+#include "go/sgf_reader.h"
 #include "support/temp_dir.h"
 #include "utils/log.h"
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "archive/game_archive.h"
+#include "config/config_store.h"
 #include "controller/web_server.h"
 #include "status/status_board.h"
-#include "utils/config/config_store.h"
 
 int main() {
   using namespace orvex;

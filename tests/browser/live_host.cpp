@@ -16,11 +16,11 @@
 #include <vector>
 
 #include "archive/game_archive.h"
+#include "config/config_store.h"
 #include "controller/web_server.h"
-#include "gtp/sgf/kifu.h"
+#include "go/kifu.h"
 #include "status/log_feed.h"
 #include "status/status_board.h"
-#include "utils/config/config_store.h"
 #include "utils/log.h"
 
 namespace {

@@ -1,9 +1,9 @@
 // The configuration decoder on any file text: whatever it accepts must survive being written
 // back and read again.
 
+#include "config/config_json.h"
 #include "config_round_trip.h"
 #include "fuzz_target.h"
-#include "utils/config/config_json.h"
 
 namespace orvex::fuzz {
 

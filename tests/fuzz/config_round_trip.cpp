@@ -2,8 +2,8 @@
 
 #include <string>
 
+#include "config/config_json.h"
 #include "fuzz_target.h"
-#include "utils/config/config_json.h"
 
 namespace orvex::fuzz {
 

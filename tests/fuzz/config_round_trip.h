@@ -1,6 +1,6 @@
 #pragma once
 
-#include "utils/config/config.h"
+#include "config/config.h"
 
 namespace orvex::fuzz {
 

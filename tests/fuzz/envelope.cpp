@@ -5,21 +5,21 @@
 // the number, a whole number below a million reads as that integer from the envelope, a missing
 // key reads as nothing, and header names match in any letter case.
 
-#include "utils/httpclient/envelope.h"
+#include "platform/envelope.h"
 
 #include <cctype>
 #include <cmath>
 #include <string>
 
 #include "fuzz_target.h"
-#include "utils/info_map.h"
+#include "platform/info_map.h"
 #include "utils/number_text.h"
 
 namespace orvex::fuzz {
 
 namespace {
 
-using httpclient::HttpResponse;
+using platform::HttpResponse;
 using utils::Json;
 
 // A key no decoded object holds: JSON text cannot carry a lone continuation byte.
@@ -71,7 +71,7 @@ void CheckHeaders(const HttpResponse& response) {
 }
 
 void CheckInfoMap(const Json& result) {
-  utils::InfoMap map;
+  platform::InfoMap map;
   map.BatchSet(result);
   CheckMissingKey(map);
   if (!result.is_object()) return;
@@ -82,7 +82,7 @@ void CheckInfoMap(const Json& result) {
 
 void FuzzOneInput(std::string_view input) {
   utils::Result<HttpResponse> response =
-      httpclient::DecodeEnvelope(input, {{"Content-Type", {"application/json"}}});
+      platform::DecodeEnvelope(input, {{"Content-Type", {"application/json"}}});
   if (!response.ok()) return;
   CheckHeaders(*response);
   CheckBody(*response);

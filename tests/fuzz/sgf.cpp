@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "fuzz_target.h"
-#include "gtp/sgf/kifu.h"
-#include "gtp/sgf/sgf_reader.h"
+#include "go/kifu.h"
+#include "go/sgf_reader.h"
 
 namespace orvex::fuzz {
 

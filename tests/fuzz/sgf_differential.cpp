@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_target.h"
-#include "gtp/sgf/kifu.h"
-#include "gtp/sgf/sgf_reader.h"
+#include "go/kifu.h"
+#include "go/sgf_reader.h"
 #include "pattern_sgf_reader.h"
 #include "record_difference.h"
 

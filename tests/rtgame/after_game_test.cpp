@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "config/config_json.h"
 #include "play_fixture.h"
-#include "utils/config/config_json.h"
 
 namespace orvex::rtgame::testing {
 namespace {

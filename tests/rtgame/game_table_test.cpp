@@ -6,7 +6,7 @@ namespace orvex::rtgame {
 namespace {
 
 TEST(GameTable, MatchesTheGoldenTextWithChineseNames) {
-  utils::InfoMap info;
+  platform::InfoMap info;
   info.BatchSet({{"hall", "1"},
                  {"room", 57.0},
                  {"komi", 6.5},
@@ -49,12 +49,12 @@ TEST(GameTable, StatusWordsAndMissingValues) {
   for (const StatusCase& row :
        {StatusCase{0.0, "Ready"}, StatusCase{1.0, "Ready"}, StatusCase{2.0, "Active"},
         StatusCase{3.0, "End"}, StatusCase{nullptr, "Ready"}}) {
-    utils::InfoMap info;
+    platform::InfoMap info;
     if (!row.status.is_null()) info.Set("status", row.status);
     const std::string table = GameInfoTable(ReadGameInfoText(info));
     EXPECT_NE(table.find(std::string("\t") + row.word + " "), std::string::npos) << row.word;
   }
-  utils::InfoMap empty;
+  platform::InfoMap empty;
   const std::string table = GameInfoTable(ReadGameInfoText(empty));
   const std::string black_row = "Black" + std::string(86, ' ') + "\t(s)     \t(times)" +
                                 std::string(9, ' ') + "\tN" + std::string(13, ' ') + "\n";

@@ -21,13 +21,13 @@ class HousekeepingTest : public PlayTest {
   }
 
   // The game information the play client holds now.
-  utils::InfoMap& GameInfo() {
+  platform::InfoMap& GameInfo() {
     info_.Clear();
     info_.BatchSet(game_->sync().GameInfo());
     return info_;
   }
 
-  utils::InfoMap info_;
+  platform::InfoMap info_;
 };
 
 TEST_F(HousekeepingTest, CountingRequestIsAcceptedOnlyWhenTheCountFavoursUs) {

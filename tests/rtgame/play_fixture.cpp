@@ -4,7 +4,7 @@
 #include <sstream>
 #include <thread>
 
-#include "utils/config/config_json.h"
+#include "config/config_json.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame::testing {

@@ -17,13 +17,13 @@
 #include <string>
 #include <vector>
 
+#include "config/config.h"
+#include "config/config_store.h"
 #include "recorder.h"
 #include "rtgame/play_client.h"
 #include "support/temp_dir.h"
 #include "unit/loopback_server.h"
 #include "user/session.h"
-#include "utils/config/config.h"
-#include "utils/config/config_store.h"
 
 namespace orvex::rtgame::testing {
 

@@ -29,7 +29,7 @@ class RealServerTest : public PlayTest {
     config_.GTPPath = ServingEngine();
     SetConfig(config_);
     GameOptions options = Options();
-    options.dial = SocketIODialer();
+    options.dial = socketio::SocketIODialer();
     options.endpoints.rt_url = "http://127.0.0.1:" + std::to_string(socketio_->port());
     auto game = NewGame(config_store_, session_, status_board_, games_, options);
     ASSERT_TRUE(game.ok()) << game.error().text;

@@ -124,7 +124,7 @@ bool RecordedLink::Started() const {
   return started_;
 }
 
-Dialer Recorder::MakeDialer() {
+socketio::Dialer Recorder::MakeDialer() {
   return [this](const std::string& url) -> utils::Result<std::unique_ptr<socketio::Connection>> {
     std::shared_ptr<RecordedLink> link;
     {

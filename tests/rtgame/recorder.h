@@ -82,7 +82,7 @@ class RecordedLink {
 class Recorder {
  public:
   /// The play client's dialer. While `refuse` is set, every dial fails with "connection refused".
-  Dialer MakeDialer();
+  socketio::Dialer MakeDialer();
   void Refuse(bool refuse);
 
   /// The connections dialled so far, the first one first.

@@ -5,10 +5,10 @@
 
 #include <functional>
 
-#include "rtgame/engine_order.h"
-#include "rtgame/engine_seat.h"
 #include "rtgame/game_state.h"
 #include "rtgame/invitation.h"
+#include "rtgame/seat/engine_order.h"
+#include "rtgame/seat/engine_seat.h"
 
 namespace orvex::rtgame {
 namespace {
@@ -115,7 +115,7 @@ TEST(GameStateDecoding, ReadsTheStateAndTheOwnClockFromTheGameInformation) {
   };
   for (const StateCase& row : cases) {
     SCOPED_TRACE(row.name);
-    utils::InfoMap info;
+    platform::InfoMap info;
     info.BatchSet(row.info);
     const GameState state = ReadGameState(info);
     EXPECT_EQ(state.status, row.status);
@@ -162,7 +162,7 @@ TEST(GameStateDecoding, ReadsMovesRoomsAndCountingRequests) {
 utils::Json AsText(const utils::Json& message) {
   utils::Json text = utils::Json::object();
   for (const auto& [key, value] : message.items()) {
-    utils::InfoMap field;
+    platform::InfoMap field;
     field.Set(key, value);
     text[key] = value.is_number() ? utils::Json(field.GetString(key)) : value;
   }
@@ -208,9 +208,9 @@ TEST(GameStateDecoding, NumbersSentAsTextReadAsTheNumbers) {
   for (int role : {1, -1}) {
     utils::Json numbers = game;
     numbers["role"] = role;
-    utils::InfoMap as_numbers;
+    platform::InfoMap as_numbers;
     as_numbers.BatchSet(numbers);
-    utils::InfoMap as_text;
+    platform::InfoMap as_text;
     as_text.BatchSet(AsText(numbers));
     const GameState state = ReadGameState(as_numbers);
     EXPECT_EQ(Described(ReadGameState(as_text)), Described(state)) << "role " << role;
@@ -223,7 +223,7 @@ TEST(GameStateDecoding, NumbersSentAsTextReadAsTheNumbers) {
   }
 
   // Clock updates arrive one field at a time, merged into what the server sent before.
-  utils::InfoMap merged;
+  platform::InfoMap merged;
   merged.BatchSet(AsText({{"role", -1}, {"whiteReadTime", 60}, {"readSecTime", 15}}));
   merged.BatchSet(AsText({{"whiteReadSecLimit", 3}}));
   const ClockReading clock = ReadGameState(merged).own_clock;
@@ -249,7 +249,7 @@ TEST(GameStateDecoding, NumbersSentAsTextReadAsTheNumbers) {
 // Beyond the numbers, a field reads as the getters read it: unreadable text is 0, a clock beyond
 // any game's length is held within range.
 TEST(GameStateDecoding, ClockFieldsThatAreNoNumberReadAsTheGettersReadThem) {
-  utils::InfoMap info;
+  platform::InfoMap info;
   info.BatchSet({{"role", 1},
                  {"blackReadTime", "soon"},
                  {"blackReadSecLimit", true},

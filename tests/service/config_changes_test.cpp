@@ -1,4 +1,4 @@
-#include "utils/config/config_changes.h"
+#include "config/config_changes.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "gtp/sgf/sgf_properties.h"
+#include "go/sgf_properties.h"
 
 namespace orvex::sgf::oracle {
 

@@ -6,7 +6,7 @@
 
 #include <string_view>
 
-#include "gtp/sgf/kifu.h"
+#include "go/kifu.h"
 
 namespace orvex::sgf::oracle {
 

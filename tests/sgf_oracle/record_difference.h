@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "gtp/sgf/kifu.h"
+#include "go/kifu.h"
 
 namespace orvex::sgf::oracle {
 

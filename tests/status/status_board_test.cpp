@@ -6,7 +6,7 @@
 #include <atomic>
 #include <thread>
 
-#include "gtp/sgf/kifu.h"
+#include "go/kifu.h"
 #include "status/log_feed.h"
 #include "status/metrics_text.h"
 #include "status/status_json.h"

@@ -1,4 +1,4 @@
-#include "utils/config/config.h"
+#include "config/config.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,9 +9,9 @@
 #include <functional>
 #include <thread>
 
+#include "config/config_json.h"
+#include "config/config_store.h"
 #include "support/temp_dir.h"
-#include "utils/config/config_json.h"
-#include "utils/config/config_store.h"
 #include "utils/file_text.h"
 
 namespace orvex::config {

@@ -1,4 +1,4 @@
-#include "utils/httpclient/httpclient.h"
+#include "platform/httpclient.h"
 
 #include <fmt/format.h>
 #include <gmock/gmock.h>
@@ -11,10 +11,10 @@
 #include <ctime>
 #include <limits>
 
+#include "config/endpoints.h"
 #include "loopback_server.h"
-#include "utils/config/endpoints.h"
 
-namespace orvex::httpclient {
+namespace orvex::platform {
 namespace {
 
 using orvex::testing::LoopbackServer;
@@ -446,4 +446,4 @@ TEST(HttpClient, RefusesASelfSignedCertificate) {
 }
 
 }  // namespace
-}  // namespace orvex::httpclient
+}  // namespace orvex::platform

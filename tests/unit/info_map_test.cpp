@@ -1,4 +1,4 @@
-#include "utils/info_map.h"
+#include "platform/info_map.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <limits>
 #include <thread>
 
-namespace orvex::utils {
+namespace orvex::platform {
 namespace {
 
 struct GetterCase {
@@ -95,4 +95,4 @@ TEST(InfoMap, ConcurrentWritersAndReadersSeeWholeValues) {
 }
 
 }  // namespace
-}  // namespace orvex::utils
+}  // namespace orvex::platform

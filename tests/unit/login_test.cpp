@@ -9,11 +9,11 @@
 #include <regex>
 #include <thread>
 
+#include "config/config.h"
+#include "config/config_json.h"
+#include "config/config_store.h"
 #include "loopback_server.h"
 #include "support/temp_dir.h"
-#include "utils/config/config.h"
-#include "utils/config/config_json.h"
-#include "utils/config/config_store.h"
 #include "utils/json_text.h"
 #include "utils/log.h"
 #include "utils/md5.h"

@@ -1,4 +1,4 @@
-#include "rtgame/move_deadline.h"
+#include "rtgame/seat/move_deadline.h"
 
 #include <gtest/gtest.h>
 

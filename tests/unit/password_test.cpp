@@ -10,11 +10,11 @@
 #include <filesystem>
 #include <optional>
 
+#include "config/config_json.h"
+#include "config/config_store.h"
 #include "loopback_server.h"
 #include "support/temp_dir.h"
 #include "user/login.h"
-#include "utils/config/config_json.h"
-#include "utils/config/config_store.h"
 #include "utils/log.h"
 #include "utils/md5.h"
 

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "gtp/sgf/colour.h"
+#include "go/colour.h"
 
 namespace orvex::sgf {
 namespace {

@@ -7,9 +7,9 @@
 #include <algorithm>
 #include <random>
 
+#include "go/colour.h"
+#include "go/sgf_reader.h"
 #include "gtp/connection.h"
-#include "gtp/sgf/colour.h"
-#include "gtp/sgf/sgf_reader.h"
 
 namespace orvex::sgf {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "gtp/sgf/sgf_reader.h"
+#include "go/sgf_reader.h"
 #include "sgf_test_support.h"
 
 namespace orvex::sgf {

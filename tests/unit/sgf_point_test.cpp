@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gtp/sgf/point.h"
+#include "go/point.h"
 
 namespace orvex::sgf {
 namespace {

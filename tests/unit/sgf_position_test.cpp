@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gtp/sgf/position.h"
+#include "go/position.h"
 #include "sgf_test_support.h"
 
 namespace orvex::sgf {

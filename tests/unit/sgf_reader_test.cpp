@@ -1,4 +1,4 @@
-#include "gtp/sgf/sgf_reader.h"
+#include "go/sgf_reader.h"
 
 #include <gtest/gtest.h>
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "gtp/sgf/node.h"
-#include "gtp/sgf/position.h"
+#include "go/node.h"
+#include "go/position.h"
 
 namespace orvex::sgf::testing {
 

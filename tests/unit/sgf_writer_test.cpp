@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "gtp/sgf/sgf_reader.h"
+#include "go/sgf_reader.h"
 #include "sgf_test_support.h"
 
 namespace orvex::sgf {

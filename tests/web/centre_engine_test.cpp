@@ -4,7 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "centre_fixture.h"
-#include "utils/config/config_json.h"
+#include "config/config_json.h"
 
 namespace orvex::controller::testing {
 namespace {

@@ -17,14 +17,14 @@
 #include <vector>
 
 #include "archive/game_archive.h"
+#include "config/config.h"
+#include "config/config_json.h"
+#include "config/config_store.h"
 #include "controller/web_server.h"
 #include "status/status_board.h"
 #include "support/temp_dir.h"
 #include "unit/loopback_server.h"
 #include "user/session.h"
-#include "utils/config/config.h"
-#include "utils/config/config_json.h"
-#include "utils/config/config_store.h"
 
 namespace orvex::controller::testing {
 

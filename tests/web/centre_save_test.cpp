@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "centre_fixture.h"
+#include "config/config_json.h"
 #include "user/login.h"
-#include "utils/config/config_json.h"
 
 namespace orvex::controller::testing {
 namespace {

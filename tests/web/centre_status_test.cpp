@@ -6,7 +6,7 @@
 #include "archive/game_record.h"
 #include "centre_fixture.h"
 #include "controller/game_review.h"
-#include "gtp/sgf/kifu.h"
+#include "go/kifu.h"
 #include "status/metrics_text.h"
 #include "utils/json_text.h"
 

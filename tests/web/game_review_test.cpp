@@ -6,8 +6,8 @@
 #include <gmock/gmock.h>
 
 #include "archive/game_record.h"
+#include "go/sgf_reader.h"
 #include "gtp/analysis.h"
-#include "gtp/sgf/sgf_reader.h"
 #include "status/status_board.h"
 
 namespace orvex::controller {

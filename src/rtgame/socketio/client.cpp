@@ -476,4 +476,12 @@ void Client::Close() { session_->Close(); }
 
 std::string Client::Id() const { return session_->Id(); }
 
+Dialer SocketIODialer() {
+  return [](const std::string& connection_url) -> utils::Result<std::unique_ptr<Connection>> {
+    auto client = Client::Dial(connection_url);
+    if (!client) return client.error();
+    return std::unique_ptr<Connection>(std::move(*client));
+  };
+}
+
 }  // namespace orvex::socketio

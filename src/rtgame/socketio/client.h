@@ -62,4 +62,9 @@ class Client final : public Connection {
   std::unique_ptr<Session> session_;
 };
 
+/// The Socket.IO client with the transport settings the real-time server expects: a ping every
+/// 30 s (or as often as the server asks), 60 s to read each incoming and to write each outgoing
+/// message, a few seconds to connect.
+Dialer SocketIODialer();
+
 }  // namespace orvex::socketio

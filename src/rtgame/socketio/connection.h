@@ -2,10 +2,11 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <stop_token>
 #include <string>
 
-#include "utils/info_map.h"
+#include "utils/json_text.h"
 #include "utils/result.h"
 
 namespace orvex::socketio {
@@ -60,5 +61,10 @@ class Connection {
   /// The session id the server gave in its open packet; empty before "connection".
   virtual std::string Id() const = 0;
 };
+
+/// Opens a real-time connection to a "ws://" connection URL. The connection must deliver nothing
+/// before Start(), so that the play client can register its handlers first.
+using Dialer =
+    std::function<utils::Result<std::unique_ptr<Connection>>(const std::string& connection_url)>;
 
 }  // namespace orvex::socketio

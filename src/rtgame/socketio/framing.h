@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "rtgame/socketio/connection.h"
-#include "utils/info_map.h"
+#include "utils/json_text.h"
 
 namespace orvex::socketio {
 

@@ -1,0 +1,87 @@
+#pragma once
+
+// The game record: a tree of nodes, the current node and the board at it.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "go/node.h"
+#include "go/position.h"
+
+namespace orvex::sgf {
+
+/// Plays `move` on `board` unless the record's rules refuse it (see Kifu::Play); false, with
+/// `board` unchanged, when they do.
+bool PlayIfLegal(Position& board, const Stone& move);
+
+/// A game record. Built by ParseSgf; positioned with GoTo or Last before Play or ToCurSgf; grown
+/// one move at a time with Play. It owns every node and never removes one.
+///
+/// Not thread-safe: a record is used by one thread at a time (the play client's game record lives
+/// on its game-state worker, and readers elsewhere get copies).
+class Kifu {
+ public:
+  Kifu();
+  /// A record with room for `nodes_expected` nodes, the root included, in one block.
+  explicit Kifu(size_t nodes_expected);
+
+  /// Owns every node of the record.
+  NodePool Nodes;
+  Node* Root = nullptr;
+  int32_t Size = 19;
+  int64_t Handicap = 0;
+  float Komi = 7.5f;
+  /// Colour to move after the current node.
+  int32_t CurColor = B;
+  /// The SGF text the record was read from.
+  std::string SgfStr;
+  /// Stones put into the record: every move and setup value read, plus every move played. The
+  /// step limit of GoTo.
+  int64_t NodeCount = 0;
+  /// The board at the current node.
+  Position CurPos;
+  /// The step count GoTo was last asked for, after clamping.
+  int64_t CurPath = 0;
+  /// The current node; nullptr until GoTo or Last has run.
+  Node* CurNode = nullptr;
+
+  /// Rebuilds the board `steps` nodes down from the root along each node's LastSelect child
+  /// (-1 or more than NodeCount: to the end) and makes that node current. A node without a move
+  /// is stepped over without touching the board.
+  const Position& GoTo(int64_t steps);
+  /// GoTo(-1): the end of the line.
+  const Position& Last();
+  /// Adds a move (X, Y, C of `move`) below the current node and makes it current. Refuses, with
+  /// no change, an occupied or off-board point, the immediate retake of a single captured stone
+  /// that would capture exactly one stone back (ko), suicide, and a record not yet positioned.
+  bool Play(const Stone& move);
+
+  /// The number of moves, passes included, on the line from the root to the current node.
+  int64_t MovesToCurrentNode() const;
+  /// Those moves, in the order played.
+  std::vector<Stone> MovesToCurrent() const;
+
+  /// The line from the root to the current node as one SGF game without variations.
+  std::string ToCurSgf() const;
+  /// `text` followed by the node's other properties.
+  std::string WriteInfo(const Node& node, std::string text) const;
+  /// The whole tree with its variations.
+  std::string ToSgf() const;
+  /// `text` followed by `node` and everything below it.
+  std::string WriteNode(const Node& node, std::string text) const;
+  /// `text` followed by `node` and everything below it as a parenthesised variation.
+  std::string WriteVarian(const Node& node, std::string text) const;
+  /// The current line, moves and root setup stones only.
+  std::string ToCleanSgf() const;
+  /// One SGF text per leaf of the tree, moves and root setup stones only, depth first.
+  std::vector<std::string> GetCleanSgf() const;
+  /// The step of GetCleanSgf: appends to `list` one text per leaf below `node`.
+  std::vector<std::string> ForChildrens(const Node& node, const std::string& text,
+                                        std::vector<std::string> list) const;
+
+ private:
+  std::string Head() const;
+};
+
+}  // namespace orvex::sgf
