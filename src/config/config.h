@@ -155,6 +155,9 @@ bool TellsEngineKomi(const Config& config);
 /// The command line of the engine that plays a game of `board_size`: the one given for that size,
 /// otherwise the "gtp" line.
 const std::string& EngineCommandFor(const Config& config, int64_t board_size);
+/// The same, from the "gtp" line and the engines given for some board sizes.
+const std::string& EngineCommandFor(const std::string& gtp_command,
+                                    const EnginesByBoardSize& engines, int64_t board_size);
 
 /// An address to listen on.
 struct ListenAddress {

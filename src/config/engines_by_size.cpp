@@ -20,8 +20,13 @@ std::string BoardSizeRange() {
 }
 
 const std::string& EngineCommandFor(const Config& config, int64_t board_size) {
-  auto found = config.EnginesBySize.find(board_size);
-  return found == config.EnginesBySize.end() ? config.GTPPath : found->second;
+  return EngineCommandFor(config.GTPPath, config.EnginesBySize, board_size);
+}
+
+const std::string& EngineCommandFor(const std::string& gtp_command,
+                                    const EnginesByBoardSize& engines, int64_t board_size) {
+  auto found = engines.find(board_size);
+  return found == engines.end() ? gtp_command : found->second;
 }
 
 }  // namespace orvex::config

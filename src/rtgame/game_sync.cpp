@@ -312,7 +312,7 @@ int64_t GameSync::ColourToMove() const {
 
 EngineOrder GameSync::OrderFor(bool fresh) const {
   std::vector<sgf::Stone> setup = record_->Root->Steup;
-  config::Config config = config_.Snapshot();
+  const config::Config config = config_.Snapshot();
   const bool tells_komi = config::TellsEngineKomi(config);
   return {.fresh = fresh,
           .board = {.size = record_->Size,
@@ -325,7 +325,7 @@ EngineOrder GameSync::OrderFor(bool fresh) const {
                     .periods = state_.read_sec_limit},
           .position = record_->CurPos,
           .move = std::nullopt,
-          .config = std::move(config)};
+          .settings = SeatSettingsOf(config)};
 }
 
 // The komi the server gives the game; its record's when the game information has none.

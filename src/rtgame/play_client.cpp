@@ -4,11 +4,12 @@ namespace orvex::rtgame {
 
 Game::Game(config::ConfigStore& config, user::Session& session, status::StatusBoard& status,
            const archive::GameArchive& games, GameOptions options)
-    : rt_url_(options.endpoints.rt_url),
+    : config_(config),
+      rt_url_(options.endpoints.rt_url),
       pauses_(options.second),
       link_(std::move(options.dial), Events(), pauses_, session, status),
       requests_(options.endpoints.comment, link_, room_, session),
-      seat_(config, pauses_, status, std::move(options.engine_loading)),
+      seat_(pauses_, status, std::move(options.engine_loading)),
       lobby_(options.endpoints.rt_url, options.endpoints.my_list, config, session, link_, room_,
              pauses_, status, std::move(options.in_lobby),
              [this](std::string room) { sync_.RequestRoom(std::move(room)); }),
@@ -25,6 +26,8 @@ Game::~Game() {
   seat_.Stop();
   lobby_.Stop();
 }
+
+utils::Status Game::LoadGTP() { return seat_.LoadGTP(SeatSettingsOf(config_.Snapshot())); }
 
 // Events reach the parts only once a connection is dialled, after construction.
 EventTable Game::Events() {

@@ -65,7 +65,7 @@ class Game {
   Game& operator=(const Game&) = delete;
 
   /// Starts the configured engine (see EngineSeat::LoadGTP).
-  utils::Status LoadGTP() { return seat_.LoadGTP(); }
+  utils::Status LoadGTP();
   /// Dials the real-time server (see Link::LoadSocket).
   utils::Status LoadSocket() { return link_.LoadSocket(rt_url_); }
   /// Sends the real-time login once the server has opened the first connection.
@@ -100,6 +100,7 @@ class Game {
   // events are no longer applied.
   static constexpr int64_t kLongestHoldUp = 10;
 
+  config::ConfigStore& config_;
   const std::string rt_url_;
   std::atomic<bool> stop_now_{false};
   Pauses pauses_;

@@ -12,14 +12,24 @@ SerialWorker::SerialWorker(std::string name) : name_(std::move(name)), thread_([
 
 SerialWorker::~SerialWorker() { Stop(); }
 
+// The jobs dropped are destroyed here and now, outside the lock: whoever waits on what a job
+// holds (a promise) learns at once that it will never run.
 void SerialWorker::Stop() {
   stopping_.request_stop();
   if (thread_.joinable()) thread_.join();
+  std::deque<Job> dropped;
+  std::multimap<std::chrono::steady_clock::time_point, Delayed> dropped_delayed;
+  {
+    std::lock_guard lock(mutex_);
+    dropped.swap(jobs_);
+    dropped_delayed.swap(delayed_);
+  }
 }
 
 void SerialWorker::Post(Job job) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_.stop_requested()) return;
     jobs_.push_back(std::move(job));
   }
   changed_.notify_all();
@@ -28,6 +38,7 @@ void SerialWorker::Post(Job job) {
 void SerialWorker::PostAfter(std::chrono::steady_clock::duration delay, Job job, Idle idle) {
   {
     std::lock_guard lock(mutex_);
+    if (stopping_.stop_requested()) return;
     delayed_.emplace(std::chrono::steady_clock::now() + delay, Delayed{std::move(job), idle});
   }
   changed_.notify_all();

@@ -280,9 +280,9 @@ TEST(EngineClockRules, TheEngineClockKeepsFiveSecondsOfThePeriodAndHonoursTheLim
     GameClock game;
     game.main_time = row.main_time;
     game.byo_yomi = row.byo_yomi;
-    config::GameConfig limits;
-    limits.MainTime = row.main_limit;
-    limits.ByoYomiTime = row.byo_limit;
+    SeatSettings limits;
+    limits.main_time_cap = row.main_limit;
+    limits.byo_yomi_cap = row.byo_limit;
     EXPECT_EQ(ClockFor(game, limits), row.clock)
         << row.main_time << " " << row.byo_yomi << " " << row.main_limit << " " << row.byo_limit;
   }

@@ -13,13 +13,13 @@
 #include <vector>
 
 #include "archive/finished_game.h"
-#include "config/config.h"
 #include "go/colour.h"
 #include "go/point.h"
 #include "go/position.h"
 #include "gtp/analysis.h"
 #include "rtgame/game_state.h"
 #include "rtgame/seat/move_deadline.h"
+#include "rtgame/seat/seat_settings.h"
 
 namespace orvex::rtgame {
 
@@ -100,8 +100,8 @@ struct EngineOrder {
   sgf::Position position;
   /// None: the engine is only brought up to date.
   std::optional<MoveRequest> move;
-  /// The configuration when the order was made: every setting the work uses comes from it.
-  config::Config config;
+  /// The settings when the order was made: every setting the work uses comes from them.
+  SeatSettings settings;
 };
 
 /// The seat's answer to a move order.

@@ -4,10 +4,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <future>
+#include <memory>
 
 #include "go/kifu.h"
 #include "gtp/time_left.h"
-#include "rtgame/answer_once.h"
+#include "rtgame/seat/answer_once.h"
 #include "rtgame/seat/engine_loader.h"
 #include "rtgame/seat/seat_deadlines.h"
 #include "utils/log.h"
@@ -42,23 +44,32 @@ void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); 
 
 }  // namespace
 
-EngineSeat::EngineSeat(const config::ConfigStore& config, Pauses& pauses,
-                       status::StatusBoard& status, LoadingHook still_loading)
-    : config_(config), pauses_(pauses), status_(status), still_loading_(std::move(still_loading)) {}
+EngineSeat::EngineSeat(Pauses& pauses, status::StatusBoard& status, LoadingHook still_loading)
+    : pauses_(pauses), status_(status), still_loading_(std::move(still_loading)) {}
 
 EngineSeat::~EngineSeat() { StopEngine(); }
 
-utils::Status EngineSeat::LoadGTP() {
-  const config::Config config = config_.Snapshot();
-  const std::string& command_line = config::EngineCommandFor(config, WantedBoardSize());
+utils::Status EngineSeat::LoadGTP(const SeatSettings& settings) {
+  // A job the stopped worker drops takes the promise with it: the wait then ends as broken.
+  auto loaded = std::make_shared<std::promise<utils::Status>>();
+  std::future<utils::Status> result = loaded->get_future();
+  worker_.Post([this, settings, loaded = std::move(loaded)] { loaded->set_value(Load(settings)); });
+  try {
+    return result.get();
+  } catch (const std::future_error&) {
+    return utils::Error{"the engine seat has stopped"};
+  }
+}
+
+utils::Status EngineSeat::Load(const SeatSettings& settings) {
+  const std::string& command_line = settings.EngineCommandFor(WantedBoardSize());
   if (command_line.empty()) {
     utils::Log("loading gtp error , client is null");
     return {};
   }
   utils::Log("loading gtp");
-  auto loaded =
-      LoadEngine(command_line, std::chrono::seconds(config.EngineStartDeadline),
-                 kShortCommandDeadline, pauses_.Second() * kLoadingReportSeconds, still_loading_);
+  auto loaded = LoadEngine(command_line, settings.start_deadline, kShortCommandDeadline,
+                           pauses_.Second() * kLoadingReportSeconds, still_loading_);
   if (!loaded) return loaded.error();
   std::shared_ptr<gtp::GTPClient> client = std::move(loaded).value();
   const int64_t pid = client->Conn().Pid();
@@ -117,7 +128,7 @@ std::optional<gtp::MoveReply> EngineSeat::AskEngine(gtp::GTPClient& engine,
   const auto asked = std::chrono::system_clock::now();
   status_.PublishThinking(asked);
   auto reply =
-      gtp::AskForMove(engine, order.move->colour, order.config.Analysis.Interval, deadline);
+      gtp::AskForMove(engine, order.move->colour, order.settings.analysis.Interval, deadline);
   const auto answered = std::chrono::system_clock::now();
   status_.PublishThinking(std::nullopt);
   if (!reply) return std::nullopt;
@@ -135,7 +146,7 @@ void EngineSeat::Carry(const EngineOrder& order, const Reply& reply) {
   const std::optional<MoveRequest>& request = order.move;
   const bool answers_opponent = request && request->opponent_vertex;
   if (answers_opponent) order.position.PrintBoard(PrintToConsole);
-  FollowBoardSize(order);
+  FollowWantedEngine(order);
   if (auto engine = Engine()) BringUpToDate(engine, order);
   if (!request) return;
   if (answers_opponent) utils::Log("Opponent Play:", *request->opponent_vertex);
@@ -160,10 +171,10 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
       if (!ReplaceHungEngine(*engine, order, ++overruns, answer)) return;
       continue;
     }
-    if (size_refusal_) return answer.EndOnEngineTimeout(order.config, *size_refusal_);
+    if (size_refusal_) return answer.EndOnEngineTimeout(order.settings, *size_refusal_);
     const std::chrono::milliseconds time_to_think = TimeToThink(order, *engine, overruns);
     if (time_to_think <= std::chrono::milliseconds::zero()) {
-      answer.EndOnEngineTimeout(order.config, "no time is left to ask the engine for a move");
+      answer.EndOnEngineTimeout(order.settings, "no time is left to ask the engine for a move");
       return;
     }
     TellTimeLeft(*engine, order, time_to_think);
@@ -171,7 +182,7 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
     if (!reply) {
       const bool ask_again = engine->Conn().LastOverrun()
                                  ? ReplaceHungEngine(*engine, order, ++overruns, answer)
-                                 : RecoverEngine(request);
+                                 : RecoverEngine(order);
       if (!ask_again) return;
       continue;
     }
@@ -220,7 +231,8 @@ bool EngineSeat::ResignsByPolicy(const EngineOrder& order,
   const Ticket& ticket = order.move->ticket;
   const std::optional<double> win_rate =
       analysis ? std::optional<double>(analysis->win_rate) : std::nullopt;
-  const auto why = resign_policy_.Judge(order.config.Analysis, ticket.room, ticket.turn, win_rate);
+  const auto why =
+      resign_policy_.Judge(order.settings.analysis, ticket.room, ticket.turn, win_rate);
   if (!why) return false;
   utils::Log(*why);
   PublishEngine([](status::EngineState& state) { ++state.policy_resignations; });
@@ -268,7 +280,7 @@ std::chrono::milliseconds EngineSeat::TimeToThink(const EngineOrder& order,
 void EngineSeat::TellTimeLeft(gtp::GTPClient& engine, const EngineOrder& order,
                               std::chrono::milliseconds deadline) {
   const MoveRequest& request = *order.move;
-  const std::chrono::seconds settings_period(ClockFor(order.clock, order.config.Game).byo);
+  const std::chrono::seconds settings_period(ClockFor(order.clock, order.settings).byo);
   const std::optional<StageLeft> left =
       TimeLeftToTell(request.clock, settings_period, deadline, SpentOn(request.start));
   if (!left) return;

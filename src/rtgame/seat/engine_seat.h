@@ -6,7 +6,6 @@
 #include <mutex>
 #include <string>
 
-#include "config/config_store.h"
 #include "gtp/client.h"
 #include "gtp/move_request.h"
 #include "rtgame/pauses.h"
@@ -28,7 +27,7 @@ struct EngineClock {
 
   bool operator==(const EngineClock&) const = default;
 };
-EngineClock ClockFor(const GameClock& game, const config::GameConfig& limits);
+EngineClock ClockFor(const GameClock& game, const SeatSettings& limits);
 
 /// The engine seat: the engine process, restarts of an engine that ended or hung, and the move
 /// cycle. It is the only code that talks to the engine, and it holds no game record: each order
@@ -42,20 +41,20 @@ class EngineSeat {
  public:
   using Reply = std::function<void(EngineAnswer)>;
 
-  /// `config` names the engine. The engine's state and every move's thinking time go to
-  /// `status`.
-  /// `still_loading` hears now and then how long a loading engine has loaded so far.
-  EngineSeat(const config::ConfigStore& config, Pauses& pauses, status::StatusBoard& status,
-             LoadingHook still_loading = {});
+  /// The engine's state and every move's thinking time go to `status`. `still_loading` hears now
+  /// and then how long a loading engine has loaded so far.
+  EngineSeat(Pauses& pauses, status::StatusBoard& status, LoadingHook still_loading = {});
   ~EngineSeat();
   EngineSeat(const EngineSeat&) = delete;
   EngineSeat& operator=(const EngineSeat&) = delete;
 
-  /// Starts the engine configured for the board size of the latest order (the "gtp" engine before
-  /// the first) and waits until it is ready (see LoadEngine), then stops the one it replaces. An
-  /// empty engine command line is no error: it is logged and the engine stays as it was (games then
-  /// go unanswered). An engine that is not ready in time replaces nothing.
-  utils::Status LoadGTP();
+  /// An order of its own, carried out after those given before it so that no load races a move:
+  /// starts the engine `settings` give for the board size of the latest order (the "gtp" engine
+  /// before the first) and waits until it is ready (see LoadEngine), then stops the one it
+  /// replaces. An empty engine command line is no error: it is logged and the engine stays as it
+  /// was (games then go unanswered). An engine that is not ready in time replaces nothing. Fails
+  /// at once when the seat has stopped.
+  utils::Status LoadGTP(const SeatSettings& settings);
   /// Stops the engine, so that a request waiting for it fails at once; for shutting down.
   void StopEngine();
 
@@ -77,8 +76,10 @@ class EngineSeat {
   int64_t WantedBoardSize() const;
   std::string RunningCommandLine() const;
   void Carry(const EngineOrder& order, const Reply& reply);
+  // LoadGTP on the seat's worker.
+  utils::Status Load(const SeatSettings& settings);
   // The engine's board (engine_seat_board.cpp).
-  void FollowBoardSize(const EngineOrder& order);
+  void FollowWantedEngine(const EngineOrder& order);
   void BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine, const EngineOrder& order);
   bool ReplayInto(gtp::GTPClient& engine, const EngineOrder& order);
   void TellKomiAndRules(gtp::GTPClient& engine, double komi);
@@ -96,11 +97,10 @@ class EngineSeat {
   // Recovery from an engine that hung or ended (engine_seat_recovery.cpp).
   bool ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& order, int overruns,
                          AnswerOnce& answer);
-  bool RecoverEngine(const MoveRequest& request);
-  bool RestartEngine(const MoveRequest& request);
+  bool RecoverEngine(const EngineOrder& order);
+  bool RestartEngine(const EngineOrder& order);
   void PublishEngine(const std::function<void(status::EngineState&)>& change);
 
-  const config::ConfigStore& config_;
   Pauses& pauses_;
   status::StatusBoard& status_;
   const LoadingHook still_loading_;

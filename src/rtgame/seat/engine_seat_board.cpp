@@ -20,31 +20,32 @@ sgf::Colour ReplayColour(const sgf::Stone& stone) {
 
 }  // namespace
 
-EngineClock ClockFor(const GameClock& game, const config::GameConfig& limits) {
+EngineClock ClockFor(const GameClock& game, const SeatSettings& limits) {
   int64_t main = game.main_time;
   int64_t byo = game.byo_yomi - 5;
   if (byo < 0) byo = game.byo_yomi;
-  if (limits.MainTime >= 0 && limits.MainTime < main) main = limits.MainTime;
-  if (limits.ByoYomiTime >= 0 && limits.ByoYomiTime < byo) byo = limits.ByoYomiTime;
+  if (limits.main_time_cap >= 0 && limits.main_time_cap < main) main = limits.main_time_cap;
+  if (limits.byo_yomi_cap >= 0 && limits.byo_yomi_cap < byo) byo = limits.byo_yomi_cap;
   return {static_cast<int>(main), static_cast<int>(byo)};
 }
 
 // Engines go on from one game to the next; another one is started only when the order's board
-// size is played by an engine of another command line.
-void EngineSeat::FollowBoardSize(const EngineOrder& order) {
+// size is played by an engine of another command line, or when a new game's set-up finds the
+// settings naming another engine for its size (a reload between games changed it).
+void EngineSeat::FollowWantedEngine(const EngineOrder& order) {
   const int64_t size = BoardSizeOf(order.board);
   std::string running;
   {
     std::lock_guard lock(engine_mutex_);
-    if (board_size_ == size) return;
+    if (board_size_ == size && !order.fresh) return;
     board_size_ = size;
     running = engine_state_.command_line;
   }
-  const std::string& wanted = config::EngineCommandFor(order.config, size);
+  const std::string& wanted = order.settings.EngineCommandFor(size);
   if (wanted == running) return;
   utils::Logf("board size {} is played by \"{}\"; it takes over from \"{}\"\n", size, wanted,
               running);
-  if (auto loaded = LoadGTP(); !loaded) {
+  if (auto loaded = Load(order.settings); !loaded) {
     utils::Log("starting the engine failed:", loaded.error().text);
   }
 }
@@ -88,7 +89,7 @@ bool EngineSeat::ReplayInto(gtp::GTPClient& engine, const EngineOrder& order) {
   for (const sgf::Stone& move : board.moves) {
     (void)engine.Move(ReplayColour(move), Vertex(move, board.size));
   }
-  const EngineClock clock = ClockFor(order.clock, order.config.Game);
+  const EngineClock clock = ClockFor(order.clock, order.settings);
   gtp::SetTimeSettings(engine, clock.main, clock.byo, static_cast<int>(order.clock.periods));
   return true;
 }

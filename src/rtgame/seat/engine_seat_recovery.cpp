@@ -1,8 +1,8 @@
 // The engine seat's recovery: a hung engine replaced, an engine that ended restarted, and
 // restarts slowed down when engines keep ending soon after they start.
 
-#include "rtgame/answer_once.h"
 #include "rtgame/duration_text.h"
+#include "rtgame/seat/answer_once.h"
 #include "rtgame/seat/engine_seat.h"
 #include "rtgame/seat/seat_deadlines.h"
 #include "utils/log.h"
@@ -41,7 +41,7 @@ bool EngineSeat::ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& or
       RetryFits(request.clock, Deadlines(order), SpentOn(request.start), RetryCostOf(engine));
   const bool gives_up = in_game && !ask_again;
   if (gives_up) {
-    answer.EndOnEngineTimeout(order.config,
+    answer.EndOnEngineTimeout(order.settings,
                               overruns < kTriesPerMove
                                   ? "too little time is left to ask a new engine"
                                   : "the engine ran out of time twice on this move",
@@ -53,7 +53,7 @@ bool EngineSeat::ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& or
     ++state.restarts;
     if (gives_up) ++state.watchdog_endings;
   });
-  if (auto loaded = LoadGTP(); !loaded) {
+  if (auto loaded = Load(order.settings); !loaded) {
     utils::Log("restarting the engine failed:", loaded.error().text);
   }
   return in_game && ask_again;
@@ -61,14 +61,16 @@ bool EngineSeat::ReplaceHungEngine(gtp::GTPClient& engine, const EngineOrder& or
 
 // After a failed request for a move: a pause, then a restart when the engine has ended. False
 // when the move is no longer wanted (the game was left, or the play client shuts down).
-bool EngineSeat::RecoverEngine(const MoveRequest& request) {
+bool EngineSeat::RecoverEngine(const EngineOrder& order) {
+  const MoveRequest& request = *order.move;
   if (!pauses_.Pause(1) || request.game_left.stop_requested()) return false;
   auto engine = Engine();
   if (engine && engine->Conn().IsRunning()) return true;
-  return RestartEngine(request);
+  return RestartEngine(order);
 }
 
-bool EngineSeat::RestartEngine(const MoveRequest& request) {
+bool EngineSeat::RestartEngine(const EngineOrder& order) {
+  const MoveRequest& request = *order.move;
   Clock::time_point started;
   {
     std::lock_guard lock(engine_mutex_);
@@ -93,7 +95,7 @@ bool EngineSeat::RestartEngine(const MoveRequest& request) {
     std::lock_guard lock(engine_mutex_);
     engine_started_ = Clock::now();
   }
-  if (auto loaded = LoadGTP(); !loaded)
+  if (auto loaded = Load(order.settings); !loaded)
     utils::Log("restarting the engine failed:", loaded.error().text);
   return true;
 }

@@ -7,8 +7,8 @@ std::chrono::milliseconds SpentOn(Clock::time_point start) {
 }
 
 DeadlineSettings Deadlines(const EngineOrder& order) {
-  return {.main_time = std::chrono::seconds(order.config.Game.MainTime),
-          .cap = std::chrono::seconds(order.config.MoveDeadlineCap)};
+  return {.main_time = std::chrono::seconds(order.settings.main_time_cap),
+          .cap = order.settings.move_deadline_cap};
 }
 
 RetryCost RetryCostOf(const gtp::GTPClient& engine) {

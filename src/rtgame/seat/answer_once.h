@@ -43,9 +43,9 @@ class EngineSeat::AnswerOnce {
 
   // Ends the game the way the settings say when the engine cannot give a move in time: resigned,
   // or counted as it stands.
-  void EndOnEngineTimeout(const config::Config& config, std::string_view why,
+  void EndOnEngineTimeout(const SeatSettings& settings, std::string_view why,
                           archive::GivenUpBy by = archive::GivenUpBy::kEngine) {
-    if (config.OnEngineTimeout == config::EngineTimeoutAction::kCount) {
+    if (settings.on_engine_timeout == config::EngineTimeoutAction::kCount) {
       utils::Logf("{}; the game is counted as it stands\n", why);
       GiveUp(EngineAnswer::Kind::kCount, by);
     } else {
