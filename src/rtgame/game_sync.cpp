@@ -19,12 +19,6 @@ namespace {
 
 constexpr int64_t kReadySeconds = 3;
 
-const utils::Json* ObjectMember(const utils::Message& payload, const char* key) {
-  auto found = payload.find(key);
-  if (found == payload.end() || !found->is_object()) return nullptr;
-  return &*found;
-}
-
 // The board and the log line of a move the engine made.
 void ReportMove(const sgf::Position& board, const EngineAnswer& answer) {
   board.PrintBoard();
@@ -129,11 +123,8 @@ void GameSync::OnUserInfo(const utils::Message& payload) {
 // The token is no longer good: the account logs in again, once, however often the server says so
 // meanwhile, unless automatic login is off. Until then nothing that needs a session goes out.
 void GameSync::OnUnauthorized(const utils::Message& payload) {
-  const auto message = payload.find("message");
   const bool logs_in_again = config_.Snapshot().User.Auto == 1;
-  utils::Log("the real-time server refused the login token (" +
-             (message != payload.end() && message->is_string() ? message->get<std::string>()
-                                                               : std::string()) +
+  utils::Log("the real-time server refused the login token (" + ReadRefusalMessage(payload) +
              (logs_in_again ? "): logging the account in again"
                             : "): automatic login is off, so the account stays logged out"));
   lobby_.OnLoginRefused();
@@ -174,16 +165,12 @@ void GameSync::OnInit(const utils::Message& payload) {
     lobby_.OnLobbyInit();
     return;
   }
-  const utils::Json* game_info = ObjectMember(payload, "game_info");
-  if (game_info == nullptr || game_info->empty()) return;
-  Synchronise(*game_info, true);
+  if (const utils::Json* game_info = ReadInitGameInfo(payload)) Synchronise(*game_info, true);
 }
 
 void GameSync::OnAreaScoring(const utils::Message& payload) {
   if (auto cn = ReadCountingRequest(payload)) requests_.AnswerCounting(*cn, state_, room_.Id());
-  if (const utils::Json* update = ObjectMember(payload, "update_game")) {
-    Synchronise(*update, false);
-  }
+  if (const utils::Json* update = ReadScoringUpdate(payload)) Synchronise(*update, false);
 }
 
 void GameSync::OnMove(const utils::Message& payload) {
