@@ -7,6 +7,7 @@
 
 #include "go/sgf_reader.h"
 #include "rtgame/core/game_end.h"
+#include "rtgame/core/requests.h"
 #include "rtgame/core/saved_moves.h"
 #include "rtgame/duration_text.h"
 #include "rtgame/forced_count.h"
@@ -209,9 +210,8 @@ void GameSync::Synchronise(const utils::Message& info, bool full) {
   }
   if (!pending_) requests_.PrintGameInfo(game_info_);
   if (state.status == GameStatus::kPlaying) CheckStatus();
-  if (state.hands_count == 1) {
-    const std::string welcome = config_.Snapshot().Welcome;
-    if (!welcome.empty()) requests_.SendChatContent(welcome, 1, state, room_.Id());
+  if (auto line = core::WelcomeLine(config_.Snapshot().Welcome, state.hands_count)) {
+    requests_.SendChatContent(line->text, line->hand, state, room_.Id());
   }
   if (state.OurTurn() && (state.hands_count == 0 || full)) {
     StartMove();

@@ -27,4 +27,9 @@ std::optional<ChatLine> Chat(int64_t role, int64_t to_move, int64_t hands_count)
   return ChatLine{.text = kChatLine, .hand = hands_count};
 }
 
+std::optional<ChatLine> WelcomeLine(std::string_view welcome, int64_t hands_count) {
+  if (hands_count != 1 || welcome.empty()) return std::nullopt;
+  return ChatLine{.text = std::string(welcome), .hand = hands_count};
+}
+
 }  // namespace orvex::rtgame::core

@@ -38,4 +38,8 @@ struct ChatLine {
 /// (`role` is `to_move`); none otherwise.
 std::optional<ChatLine> Chat(int64_t role, int64_t to_move, int64_t hands_count);
 
+/// The operator's welcome line (`welcome`), at move 1 (`hands_count`); none when it is empty or
+/// at any other move.
+std::optional<ChatLine> WelcomeLine(std::string_view welcome, int64_t hands_count);
+
 }  // namespace orvex::rtgame::core

@@ -58,5 +58,23 @@ TEST(Chat, SaysTheFixedLineAtMovesFiveAndSixOnTheBotsTurn) {
   }
 }
 
+TEST(WelcomeLine, SaysTheOperatorsLineAtMoveOne) {
+  struct Case {
+    std::string name;
+    std::string welcome;
+    int64_t hands_count;
+    std::optional<ChatLine> expected;
+  };
+  const std::vector<Case> cases = {
+      {"move 1", "Have a good game", 1, ChatLine{"Have a good game", 1}},
+      {"move 0", "Have a good game", 0, std::nullopt},
+      {"move 2", "Have a good game", 2, std::nullopt},
+      {"no welcome line", "", 1, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WelcomeLine(c.welcome, c.hands_count), c.expected) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace orvex::rtgame::core
