@@ -11,17 +11,13 @@
 #include <vector>
 
 #include "go/colour.h"
+#include "go/ending.h"
 #include "go/point.h"
 
 namespace orvex::archive {
 
-/// How a game ended.
-enum class Ending {
-  kResignation,
-  kCount,
-  kTime,
-  kOpponentLeft,
-};
+/// How a game ended, as the record of the game says it.
+using Ending = sgf::Ending;
 
 /// The word an index line and the metrics use for `ending`: "resign", "count", "time", "left".
 std::string_view EndingName(Ending ending);

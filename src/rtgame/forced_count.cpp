@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "platform/httpclient.h"
+#include "rtgame/core/final_score.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -14,13 +15,14 @@ namespace {
 // Pauses before the scoring request is sent again.
 constexpr int64_t kScoreRetrySeconds[] = {1, 2, 4};
 
-}  // namespace
-
-utils::Message FinalScoreFor(double cn) {
-  if (cn > 0) return {{"result", 1}, {"result_desc", "强制数子-黑胜"}};
-  if (cn < 0) return {{"result", -1}, {"result_desc", "强制数子-白胜"}};
-  return {{"result", 0}, {"result_desc", "强制数子-和棋"}};
+// The count in the scoring service's answer: "cn" of its result, or of the answer's own body when
+// the result is no object.
+double CountOf(platform::HttpResponse response) {
+  if (response.Result.is_object()) response.Body = response.Result;
+  return response.GetFloat64("cn");
 }
+
+}  // namespace
 
 std::optional<utils::Message> CountGame(const std::string& score_url, const std::string& sgf,
                                         Pauses& pauses, std::stop_token game_left) {
@@ -28,11 +30,10 @@ std::optional<utils::Message> CountGame(const std::string& score_url, const std:
   for (size_t attempt = 0;; ++attempt) {
     auto response = platform::Post(score_url, body);
     if (response) {
-      if (response->Result.is_object()) response->Body = response->Result;
       utils::Log(utils::JsonText(utils::OrderedJson{{"Status", response->Status},
                                                     {"Result", response->Result},
                                                     {"Message", response->Message}}));
-      return FinalScoreFor(response->GetFloat64("cn"));
+      return core::FinalScoreFor(CountOf(*response));
     }
     utils::Log(response.error().text);
     if (attempt == std::size(kScoreRetrySeconds)) {

@@ -9,9 +9,6 @@
 
 namespace orvex::rtgame {
 
-/// The "final_score" payload for a count of `cn` points: positive when black is ahead.
-utils::Message FinalScoreFor(double cn);
-
 /// Asks the scoring service at `score_url` to count the game `sgf` and returns the "final_score"
 /// payload of its verdict. A failed request is sent again after 1, 2 and 4 s until the game is
 /// left; with no count at all, none (a guessed result would misreport the game). Every failure

@@ -10,12 +10,8 @@ namespace orvex::rtgame {
 
 namespace {
 
-constexpr char kChatLine[] = "我正在使用Orvex";
 constexpr int64_t kCommentType = 7;
 constexpr int64_t kCommentKind = 5;
-// The "type" of an answer.
-constexpr int64_t kAccept = 1;
-constexpr int64_t kRefuse = 3;
 
 }  // namespace
 
@@ -23,32 +19,22 @@ GameRequests::GameRequests(std::string comment_url, Link& link, const Room& room
                            const user::Session& session)
     : comment_url_(std::move(comment_url)), link_(link), room_(room), session_(session) {}
 
-void GameRequests::RefuseUndo() {
-  Answer("Automatic refusal undo apply", "gg_undo", kRefuse, room_.Id());
-}
+void GameRequests::RefuseUndo() { Send(core::RefuseUndo(), room_.Id()); }
 
-void GameRequests::RefuseDraw() {
-  Answer("Automatic refusal draw apply", "draw", kRefuse, room_.Id());
-}
+void GameRequests::RefuseDraw() { Send(core::RefuseDraw(), room_.Id()); }
 
 void GameRequests::AnswerCounting(double cn, const GameState& state, const std::string& room) {
-  if ((state.role == 1 && cn > 0) || (state.role == -1 && cn < 0)) {
-    Answer("Automatic accepy score apply", "area_scoring", kAccept, room);
-  } else {
-    Answer("Automatic refusal score apply", "area", kRefuse, room);
-  }
+  Send(core::AnswerCounting(cn, state.role), room);
 }
 
-void GameRequests::Answer(const char* line, const char* event, int64_t type,
-                          const std::string& room) {
-  utils::Log(line);
-  link_.EmitWithEnvelope(room, event, {{"type", type}});
+void GameRequests::Send(const core::RequestAnswer& answer, const std::string& room) {
+  utils::Log(answer.line);
+  link_.EmitWithEnvelope(room, std::string(answer.event), {{"type", answer.type}});
 }
 
 void GameRequests::Chat(const GameState& state, const std::string& room) {
-  const int64_t hands = state.hands_count;
-  if (state.role == state.cur_color && (hands == 5 || hands == 6)) {
-    SendChatContent(kChatLine, hands, state, room);
+  if (auto line = core::Chat(state.role, state.cur_color, state.hands_count)) {
+    SendChatContent(line->text, line->hand, state, room);
   }
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "platform/info_map.h"
+#include "rtgame/core/requests.h"
 #include "rtgame/game_state.h"
 #include "rtgame/link.h"
 #include "rtgame/room.h"
@@ -41,8 +42,8 @@ class GameRequests {
   void WaitIdle() { comment_posts_.WaitIdle(); }
 
  private:
-  // Logs `line` and sends `event` with the answer's "type".
-  void Answer(const char* line, const char* event, int64_t type, const std::string& room);
+  // Logs the answer's line and sends its event with its "type".
+  void Send(const core::RequestAnswer& answer, const std::string& room);
 
   const std::string comment_url_;
   Link& link_;

@@ -154,6 +154,21 @@ std::optional<double> ReadCountingRequest(const utils::Message& payload) {
   return rule.GetFloat64("cn");
 }
 
+const utils::Json* ReadInitGameInfo(const utils::Message& payload) {
+  const utils::Json* game_info = ObjectMember(payload, "game_info");
+  return game_info == nullptr || game_info->empty() ? nullptr : game_info;
+}
+
+const utils::Json* ReadScoringUpdate(const utils::Message& payload) {
+  return ObjectMember(payload, "update_game");
+}
+
+std::string ReadRefusalMessage(const utils::Message& payload) {
+  const auto message = payload.find("message");
+  return message != payload.end() && message->is_string() ? message->get<std::string>()
+                                                          : std::string();
+}
+
 ListedGame ReadListedGame(const utils::Json& entry) {
   platform::InfoMap game;
   game.BatchSet(entry);

@@ -120,6 +120,18 @@ std::optional<std::string> ReadWaitingRoom(const utils::Message& payload);
 /// black is ahead. None for any other payload.
 std::optional<double> ReadCountingRequest(const utils::Message& payload);
 
+/// The game information an "init" event brings into a room ("game_info"); null unless it is an
+/// object with at least one member. It points into `payload`.
+const utils::Json* ReadInitGameInfo(const utils::Message& payload);
+
+/// The update of the game information an "area_scoring" event carries ("update_game"); null
+/// without one. It points into `payload`.
+const utils::Json* ReadScoringUpdate(const utils::Message& payload);
+
+/// Why the real-time server refused the login token ("message" of "unauthorized"); empty unless
+/// it is text.
+std::string ReadRefusalMessage(const utils::Message& payload);
+
 /// A game of the account's list: its room and where it stands.
 struct ListedGame {
   std::string room;

@@ -6,6 +6,9 @@
 #include <utility>
 
 #include "go/sgf_reader.h"
+#include "rtgame/core/game_end.h"
+#include "rtgame/core/requests.h"
+#include "rtgame/core/saved_moves.h"
 #include "rtgame/duration_text.h"
 #include "rtgame/forced_count.h"
 #include "user/refresh.h"
@@ -17,70 +20,20 @@ namespace {
 
 constexpr int64_t kReadySeconds = 3;
 
-const utils::Json* ObjectMember(const utils::Message& payload, const char* key) {
-  auto found = payload.find(key);
-  if (found == payload.end() || !found->is_object()) return nullptr;
-  return &*found;
-}
-
-// How a game ended, from the server's description of its result.
-archive::Ending EndingOf(std::string_view description) {
-  if (description.find("中盘") != std::string_view::npos) return archive::Ending::kResignation;
-  if (description.find("超时") != std::string_view::npos) return archive::Ending::kTime;
-  if (description.find("离开") != std::string_view::npos) return archive::Ending::kOpponentLeft;
-  return archive::Ending::kCount;
-}
-
-// The result in SGF form: the winner, then "R" for a resignation or "T" for a loss on time.
-std::string ResultText(int64_t winner, archive::Ending ending) {
-  const std::optional<sgf::Colour> colour = sgf::ColourOfServerCode(winner);
-  if (!colour) return "Void";
-  std::string text = std::string(sgf::SgfLetter(*colour)) + '+';
-  if (ending == archive::Ending::kResignation) text += 'R';
-  if (ending == archive::Ending::kTime) text += 'T';
-  return text;
-}
-
-void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); }
-
 // The board and the log line of a move the engine made.
 void ReportMove(const sgf::Position& board, const EngineAnswer& answer) {
-  board.PrintBoard(PrintToConsole);
+  board.PrintBoard();
   utils::Log("AI MOVE:", answer.text, "Thinking Time：",
              FormatDuration(Clock::now() - answer.start));
 }
 
-// A pass of the play client's own: it reaches the server as a count, never as a move.
-bool IsOwnPass(const sgf::Stone& move, int64_t role) {
-  return move.C == role && move.X == -1 && move.Y == -1;
-}
-
-struct SavedMoves {
-  std::vector<sgf::Stone> moves;
-  std::vector<std::string> comments;
+// The engine's view of the saved moves as the summary of a game takes it.
+std::vector<archive::AnalysedMove> AnalysedMoves(const std::vector<gtp::Analysis>& analyses) {
   std::vector<archive::AnalysedMove> analysed;
-};
-
-// The record's moves, each with the engine's analysis as its comment (`analyses` by move number
-// from 1), less the play client's own passes: a pass of the engine reaches the server as a count,
-// never as a move, so the game the platform keeps has none of them.
-SavedMoves MovesToSave(const std::vector<sgf::Stone>& record,
-                       const std::map<int64_t, gtp::Analysis>& analyses, int64_t role) {
-  SavedMoves saved;
-  for (size_t i = 0; i < record.size(); ++i) {
-    const sgf::Stone& move = record[i];
-    if (IsOwnPass(move, role)) continue;
-    saved.moves.push_back(move);
-    const auto analysis = analyses.find(static_cast<int64_t>(i) + 1);
-    if (analysis == analyses.end()) {
-      saved.comments.emplace_back();
-      continue;
-    }
-    saved.comments.push_back(gtp::AnalysisText(analysis->second));
-    saved.analysed.push_back(
-        {.win_rate = analysis->second.win_rate, .score_lead = analysis->second.score_lead});
+  for (const gtp::Analysis& analysis : analyses) {
+    analysed.push_back({.win_rate = analysis.win_rate, .score_lead = analysis.score_lead});
   }
-  return saved;
+  return analysed;
 }
 
 }  // namespace
@@ -171,11 +124,8 @@ void GameSync::OnUserInfo(const utils::Message& payload) {
 // The token is no longer good: the account logs in again, once, however often the server says so
 // meanwhile, unless automatic login is off. Until then nothing that needs a session goes out.
 void GameSync::OnUnauthorized(const utils::Message& payload) {
-  const auto message = payload.find("message");
   const bool logs_in_again = config_.Snapshot().User.Auto == 1;
-  utils::Log("the real-time server refused the login token (" +
-             (message != payload.end() && message->is_string() ? message->get<std::string>()
-                                                               : std::string()) +
+  utils::Log("the real-time server refused the login token (" + ReadRefusalMessage(payload) +
              (logs_in_again ? "): logging the account in again"
                             : "): automatic login is off, so the account stays logged out"));
   lobby_.OnLoginRefused();
@@ -216,16 +166,12 @@ void GameSync::OnInit(const utils::Message& payload) {
     lobby_.OnLobbyInit();
     return;
   }
-  const utils::Json* game_info = ObjectMember(payload, "game_info");
-  if (game_info == nullptr || game_info->empty()) return;
-  Synchronise(*game_info, true);
+  if (const utils::Json* game_info = ReadInitGameInfo(payload)) Synchronise(*game_info, true);
 }
 
 void GameSync::OnAreaScoring(const utils::Message& payload) {
   if (auto cn = ReadCountingRequest(payload)) requests_.AnswerCounting(*cn, state_, room_.Id());
-  if (const utils::Json* update = ObjectMember(payload, "update_game")) {
-    Synchronise(*update, false);
-  }
+  if (const utils::Json* update = ReadScoringUpdate(payload)) Synchronise(*update, false);
 }
 
 void GameSync::OnMove(const utils::Message& payload) {
@@ -264,9 +210,8 @@ void GameSync::Synchronise(const utils::Message& info, bool full) {
   }
   if (!pending_) requests_.PrintGameInfo(game_info_);
   if (state.status == GameStatus::kPlaying) CheckStatus();
-  if (state.hands_count == 1) {
-    const std::string welcome = config_.Snapshot().Welcome;
-    if (!welcome.empty()) requests_.SendChatContent(welcome, 1, state, room_.Id());
+  if (auto line = core::WelcomeLine(config_.Snapshot().Welcome, state.hands_count)) {
+    requests_.SendChatContent(line->text, line->hand, state, room_.Id());
   }
   if (state.OurTurn() && (state.hands_count == 0 || full)) {
     StartMove();
@@ -545,7 +490,8 @@ void GameSync::Emit(const std::string& event, const utils::Message& args) {
 void GameSync::PublishGame() {
   const GameState& state = state_;
   std::vector<sgf::Stone> moves = record_->MovesToCurrent();
-  std::erase_if(moves, [&state](const sgf::Stone& move) { return IsOwnPass(move, state.role); });
+  std::erase_if(moves,
+                [&state](const sgf::Stone& move) { return core::IsOwnPass(move, state.role); });
   status_.PublishGame(
       status::LiveGame{.room = room_.Id(),
                        .own_colour = state.OwnColour(),
@@ -576,8 +522,8 @@ void GameSync::SaveGame(const archive::FinishedGame& game) {
 // record.
 archive::FinishedGame GameSync::Finished() const {
   const GameState& state = state_;
-  const archive::Ending ending = EndingOf(state.result_desc);
-  SavedMoves saved = MovesToSave(record_->MovesToCurrent(), move_analyses_, state.role);
+  const archive::Ending ending = core::EndingOf(state.result_desc);
+  core::SavedMoves saved = core::MovesToSave(record_->MovesToCurrent(), move_analyses_, state.role);
   return {.room = room_.Id(),
           .started = state.start_time > 0 ? std::chrono::system_clock::from_time_t(state.start_time)
                                           : first_seen_,
@@ -588,12 +534,12 @@ archive::FinishedGame GameSync::Finished() const {
           .black_name = state.black_name,
           .white_name = state.white_name,
           .own_colour = state.OwnColour(),
-          .result = ResultText(state.result, ending),
+          .result = core::ResultText(state.result, ending),
           .ending = ending,
           .given_up_by = given_up_by_,
           .moves = std::move(saved.moves),
           .comments = std::move(saved.comments),
-          .analysis = archive::Summarise(saved.analysed),
+          .analysis = archive::Summarise(AnalysedMoves(saved.analyses)),
           .engine = status_.Read().engine.command_line};
 }
 

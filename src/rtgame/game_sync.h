@@ -14,7 +14,7 @@
 #include "config/config_store.h"
 #include "go/kifu.h"
 #include "platform/info_map.h"
-#include "rtgame/analysis_chat.h"
+#include "rtgame/core/analysis_chat.h"
 #include "rtgame/game_requests.h"
 #include "rtgame/game_state.h"
 #include "rtgame/link.h"
@@ -161,7 +161,7 @@ class GameSync {
   // The engine's analysis of the play client's moves, by move number from 1.
   std::map<int64_t, gtp::Analysis> move_analyses_;
   // The pace of the engine's view in the game's chat.
-  AnalysisChat analysis_chat_;
+  core::AnalysisChat analysis_chat_;
   std::chrono::system_clock::time_point first_seen_;
   // The move the engine is working on, and the last move sent.
   std::optional<Ticket> pending_;

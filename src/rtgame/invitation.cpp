@@ -12,6 +12,13 @@ constexpr int64_t kLongestByoYomi = 120;
 
 }  // namespace
 
+std::optional<std::string> ReadInvitationNotice(const socketio::Texts& notice) {
+  const auto type = notice.find("type");
+  if (type == notice.end() || type->second != "invite") return std::nullopt;
+  const auto id = notice.find("invite_id");
+  return id == notice.end() ? std::string() : id->second;
+}
+
 Invitation ReadInvitation(const utils::Json& detail) {
   platform::InfoMap fields;
   if (detail.is_object()) fields.BatchSet(detail);

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "platform/info_map.h"
+#include "rtgame/socketio/connection.h"
 
 namespace orvex::rtgame {
 
@@ -23,6 +24,10 @@ struct Invitation {
   double accepter_score = 0;
   double creator_score = 0;
 };
+
+/// The invitation id of a "notice" that is an invitation ("type" "invite", "invite_id"; empty
+/// when missing); none for any other notice.
+std::optional<std::string> ReadInvitationNotice(const socketio::Texts& notice);
 
 /// Reads an invitation's detail (an object; anything else reads as an empty detail).
 Invitation ReadInvitation(const utils::Json& detail);

@@ -69,12 +69,9 @@ void Lobby::OnLobbyInit() {
 }
 
 void Lobby::OnNotice(const socketio::Texts& payload) {
-  auto text = [&payload](const std::string& key) {
-    auto found = payload.find(key);
-    return found == payload.end() ? std::string() : found->second;
-  };
-  if (text("type") != "invite") return;
-  const std::string id = text("invite_id");
+  const std::optional<std::string> invitation = ReadInvitationNotice(payload);
+  if (!invitation) return;
+  const std::string& id = *invitation;
   if (session_.LoginUnderWay()) {
     // Until the login succeeds no answer would be taken: the invitation waits out its own time.
     utils::Log("invitation left unanswered while the account is not logged in, invite Id:", id);

@@ -68,6 +68,22 @@ TEST(InvitationRules, RefusalReasonNamesTheFirstRuleAnInvitationBreaks) {
   }
 }
 
+TEST(InvitationRules, ANoticeIsAnInvitationOnlyWhenItsTypeIsInvite) {
+  struct Case {
+    std::string name;
+    socketio::Texts notice;
+    std::optional<std::string> id;
+  };
+  const std::vector<Case> cases = {
+      {"an invitation", {{"type", "invite"}, {"invite_id", "77"}}, "77"},
+      {"an invitation without an id", {{"type", "invite"}}, ""},
+      {"another notice", {{"type", "message"}, {"invite_id", "77"}}, std::nullopt},
+      {"no type", {{"invite_id", "77"}}, std::nullopt},
+      {"a type in other letters", {{"type", "Invite"}, {"invite_id", "77"}}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReadInvitationNotice(c.notice), c.id) << c.name;
+}
+
 TEST(GameStateDecoding, ReadsTheStateAndTheOwnClockFromTheGameInformation) {
   struct StateCase {
     const char* name;
@@ -155,6 +171,45 @@ TEST(GameStateDecoding, ReadsMovesRoomsAndCountingRequests) {
   const ListedGame listed = ReadListedGame({{"id", 812}, {"status", 3}});
   EXPECT_EQ(listed.room, "812");
   EXPECT_EQ(listed.status, GameStatus::kFinished);
+}
+
+// What "init", "area_scoring" and "unauthorized" bring, each read out of one payload.
+TEST(GameStateDecoding, ReadsTheGameInformationOfInitAndAreaScoringAndTheRefusal) {
+  struct Case {
+    std::string name;
+    utils::Message payload;
+    std::optional<utils::Json> game_info;
+    std::optional<utils::Json> update;
+    std::string refusal;
+  };
+  const utils::Json info{{"hands_count", 3}};
+  const std::vector<Case> cases = {
+      {"an empty payload", utils::Json::object(), std::nullopt, std::nullopt, ""},
+      {"game information", {{"game_info", info}}, info, std::nullopt, ""},
+      {"empty game information",
+       {{"game_info", utils::Json::object()}},
+       std::nullopt,
+       std::nullopt,
+       ""},
+      {"game information that is no object", {{"game_info", "x"}}, std::nullopt, std::nullopt, ""},
+      {"an update", {{"type", 1}, {"update_game", info}}, std::nullopt, info, ""},
+      {"an empty update",
+       {{"update_game", utils::Json::object()}},
+       std::nullopt,
+       utils::Json::object(),
+       ""},
+      {"an update that is no object", {{"update_game", 5}}, std::nullopt, std::nullopt, ""},
+      {"a refusal", {{"message", "token expired"}}, std::nullopt, std::nullopt, "token expired"},
+      {"a refusal that is no text", {{"message", 401}}, std::nullopt, std::nullopt, ""},
+  };
+  auto value = [](const utils::Json* found) {
+    return found == nullptr ? std::nullopt : std::optional<utils::Json>(*found);
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(value(ReadInitGameInfo(c.payload)), c.game_info) << c.name;
+    EXPECT_EQ(value(ReadScoringUpdate(c.payload)), c.update) << c.name;
+    EXPECT_EQ(ReadRefusalMessage(c.payload), c.refusal) << c.name;
+  }
 }
 
 // The platform may send any number the getters read as numeric text: every field of the game

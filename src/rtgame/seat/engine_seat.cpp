@@ -7,8 +7,9 @@
 #include <future>
 #include <memory>
 
-#include "go/kifu.h"
+#include "go/colour.h"
 #include "gtp/time_left.h"
+#include "rtgame/core/move_choice.h"
 #include "rtgame/seat/answer_once.h"
 #include "rtgame/seat/engine_loader.h"
 #include "rtgame/seat/seat_deadlines.h"
@@ -33,14 +34,6 @@ std::string Upper(std::string text) {
 bool Contains(const std::string& text, const char* word) {
   return Upper(text).find(word) != std::string::npos;
 }
-
-bool IsPass(const sgf::Stone& move) { return move.X == -1 && move.Y == -1; }
-
-bool OnBoard(const sgf::Stone& move, int32_t size) {
-  return move.X >= 0 && move.Y >= 0 && move.X < size && move.Y < size;
-}
-
-void PrintToConsole(std::string_view text) { utils::PrintChannel().Write(text); }
 
 }  // namespace
 
@@ -145,7 +138,7 @@ void EngineSeat::Carry(const EngineOrder& order, const Reply& reply) {
   if (order.fresh) synced_engine_.reset();
   const std::optional<MoveRequest>& request = order.move;
   const bool answers_opponent = request && request->opponent_vertex;
-  if (answers_opponent) order.position.PrintBoard(PrintToConsole);
+  if (answers_opponent) order.position.PrintBoard();
   FollowWantedEngine(order);
   if (auto engine = Engine()) BringUpToDate(engine, order);
   if (!request) return;
@@ -186,7 +179,7 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
       if (!ask_again) return;
       continue;
     }
-    std::string text = reply->text;
+    const std::string& text = reply->text;
     utils::Print("AI Output Info: " + text + " <nil>\n");
     if (reply->analysis) PublishAnalysis(order.move->ticket, *reply->analysis);
     if (Contains(text, "RESIGN")) return answer.Give(EngineAnswer::Kind::kResign);
@@ -194,8 +187,10 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
     if (ResignsByPolicy(order, reply->analysis)) {
       return answer.GiveUp(EngineAnswer::Kind::kResign, archive::GivenUpBy::kResignPolicy);
     }
-    auto move = ChooseMove(text, order);
-    if (!move) {
+    const std::optional<core::ChosenMove> chosen = core::ChooseMove(
+        text, order.position,
+        {.size = order.board.size, .colour = request.colour, .late = request.late});
+    if (!chosen) {
       if (requests_again == kMaxRequestsAgain) {
         utils::Log("the engine answered", requests_again + 1,
                    "times in a row with no playable move; resigning the game");
@@ -208,10 +203,10 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
       held_ = order.board;
       continue;
     }
-    held_.moves.push_back(*move);
-    const bool pass = Contains(text, "PASS");
-    return answer.Give(pass ? EngineAnswer::Kind::kPass : EngineAnswer::Kind::kPlay, *move, text,
-                       reply->analysis);
+    held_.moves.push_back(chosen->move);
+    const bool pass = Contains(chosen->text, "PASS");
+    return answer.Give(pass ? EngineAnswer::Kind::kPass : EngineAnswer::Kind::kPlay, chosen->move,
+                       chosen->text, reply->analysis);
   }
 }
 
@@ -237,30 +232,6 @@ bool EngineSeat::ResignsByPolicy(const EngineOrder& order,
   utils::Log(*why);
   PublishEngine([](status::EngineState& state) { ++state.policy_resignations; });
   return true;
-}
-
-// The move an answer stands for; nullopt when the answer holds no move the board can take (no
-// vertex early in the game, a point off the board, an occupied point, a ko retake, a suicide),
-// which must never reach the server. Late in the game an answer without a vertex counts as a
-// pass, and `answer` becomes "PASS".
-std::optional<sgf::Stone> EngineSeat::ChooseMove(std::string& answer,
-                                                 const EngineOrder& order) const {
-  const int32_t size = order.board.size;
-  auto parsed = sgf::ParseMove(answer, size);
-  sgf::Stone move;
-  if (parsed && !parsed->empty()) {
-    move = parsed->front();
-    if (!IsPass(move) && !OnBoard(move, size)) return std::nullopt;
-  } else if (order.move->late) {
-    move = {-1, -1, 0};
-    answer = "PASS";
-  } else {
-    return std::nullopt;
-  }
-  move.C = sgf::RecordValue(order.move->colour);
-  sgf::Position board = order.position;
-  if (!sgf::PlayIfLegal(board, move)) return std::nullopt;
-  return move;
 }
 
 // How long the engine may think about the move now, against everything the clock had left when

@@ -8,8 +8,8 @@
 
 #include "gtp/client.h"
 #include "gtp/move_request.h"
+#include "rtgame/core/resign_policy.h"
 #include "rtgame/pauses.h"
-#include "rtgame/resign_policy.h"
 #include "rtgame/seat/engine_loader.h"
 #include "rtgame/seat/engine_order.h"
 #include "rtgame/seat/move_deadline.h"
@@ -87,7 +87,6 @@ class EngineSeat {
   void Think(const EngineOrder& order, AnswerOnce& answer);
   void PublishAnalysis(const Ticket& ticket, const gtp::Analysis& analysis);
   bool ResignsByPolicy(const EngineOrder& order, const std::optional<gtp::Analysis>& analysis);
-  std::optional<sgf::Stone> ChooseMove(std::string& answer, const EngineOrder& order) const;
   std::optional<gtp::MoveReply> AskEngine(gtp::GTPClient& engine, const EngineOrder& order,
                                           std::chrono::milliseconds deadline);
   static std::chrono::milliseconds TimeToThink(const EngineOrder& order,
@@ -114,7 +113,7 @@ class EngineSeat {
   bool restarts_slowed_ = false;
   // Why the engine cannot play the game, when it refused the board size of the latest replay.
   std::optional<std::string> size_refusal_;
-  ResignPolicy resign_policy_;
+  core::ResignPolicy resign_policy_;
 
   mutable std::mutex engine_mutex_;
   std::shared_ptr<gtp::GTPClient> gtp_;

@@ -1,8 +1,8 @@
-#include "rtgame/resign_policy.h"
+#include "rtgame/core/resign_policy.h"
 
 #include <fmt/format.h>
 
-namespace orvex::rtgame {
+namespace orvex::rtgame::core {
 
 std::optional<std::string> ResignPolicy::Judge(const config::AnalysisSettings& settings,
                                                std::string_view game, int64_t move_number,
@@ -26,4 +26,4 @@ std::optional<std::string> ResignPolicy::Judge(const config::AnalysisSettings& s
       threshold * 100, run_, *win_rate * 100, move_number);
 }
 
-}  // namespace orvex::rtgame
+}  // namespace orvex::rtgame::core

@@ -1,4 +1,4 @@
-#include "rtgame/resign_policy.h"
+#include "rtgame/core/resign_policy.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-namespace orvex::rtgame {
+namespace orvex::rtgame::core {
 namespace {
 
 // One move of the bot as the policy sees it, and whether it must resign on it.
@@ -77,4 +77,4 @@ TEST(ResignPolicy, SaysWhy) {
 }
 
 }  // namespace
-}  // namespace orvex::rtgame
+}  // namespace orvex::rtgame::core

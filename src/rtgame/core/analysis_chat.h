@@ -2,13 +2,13 @@
 
 // The engine's view of the bot's moves as lines in the game's chat, paced by the operator.
 
+#include <chrono>
 #include <optional>
 #include <string>
 
 #include "gtp/analysis.h"
-#include "rtgame/seat/engine_order.h"
 
-namespace orvex::rtgame {
+namespace orvex::rtgame::core {
 
 /// The chat line of the engine's view of the bot's move: "Orvex: win rate 45.2%, score lead
 /// -3.5, expects D4 Q16 C3", from the bot's point of view, with at most the first five moves of
@@ -19,6 +19,8 @@ std::string AnalysisChatLine(const gtp::Analysis& analysis);
 /// went out at least the interval before; the first analysed move of a game always gets one.
 class AnalysisChat {
  public:
+  using Clock = std::chrono::steady_clock;
+
   /// The line for `analysis` at `now`, or none when `interval` is zero (chat is off) or the last
   /// line of this game is younger than `interval`. A line returned counts as sent.
   std::optional<std::string> LineFor(const gtp::Analysis& analysis, Clock::duration interval,
@@ -30,4 +32,4 @@ class AnalysisChat {
   std::optional<Clock::time_point> last_line_;
 };
 
-}  // namespace orvex::rtgame
+}  // namespace orvex::rtgame::core

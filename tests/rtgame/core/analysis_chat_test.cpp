@@ -1,4 +1,4 @@
-#include "rtgame/analysis_chat.h"
+#include "rtgame/core/analysis_chat.h"
 
 #include <gtest/gtest.h>
 
@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-namespace orvex::rtgame {
+namespace orvex::rtgame::core {
 namespace {
 
 using namespace std::chrono_literals;
+using Clock = AnalysisChat::Clock;
 
 gtp::Analysis View(double win_rate, std::optional<double> score_lead, std::vector<std::string> pv) {
   return {.move = pv.empty() ? "D4" : pv.front(),
@@ -89,4 +90,4 @@ TEST(AnalysisChat, ALineGoesOutOnlyWhenTheLastOneIsAtLeastTheIntervalOld) {
 }
 
 }  // namespace
-}  // namespace orvex::rtgame
+}  // namespace orvex::rtgame::core

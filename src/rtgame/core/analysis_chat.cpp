@@ -1,4 +1,4 @@
-#include "rtgame/analysis_chat.h"
+#include "rtgame/core/analysis_chat.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <span>
 
-namespace orvex::rtgame {
+namespace orvex::rtgame::core {
 
 namespace {
 
@@ -31,4 +31,4 @@ std::optional<std::string> AnalysisChat::LineFor(const gtp::Analysis& analysis,
   return AnalysisChatLine(analysis);
 }
 
-}  // namespace orvex::rtgame
+}  // namespace orvex::rtgame::core

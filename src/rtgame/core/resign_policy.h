@@ -7,7 +7,7 @@
 
 #include "config/config.h"
 
-namespace orvex::rtgame {
+namespace orvex::rtgame::core {
 
 /// The operator's resign policy: resign once the engine's win rate for the bot has stayed below
 /// a threshold for a number of the bot's moves in a row, and the move is late enough. A move
@@ -29,4 +29,4 @@ class ResignPolicy {
   int64_t run_ = 0;
 };
 
-}  // namespace orvex::rtgame
+}  // namespace orvex::rtgame::core

@@ -1,0 +1,21 @@
+#pragma once
+
+// How a finished game ended and its result, from what the server says of it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "go/ending.h"
+
+namespace orvex::rtgame::core {
+
+/// How a game ended, from the server's description of its result ("result_desc"): a resignation,
+/// a loss on time or an opponent who left; any other description is a count.
+sgf::Ending EndingOf(std::string_view description);
+
+/// The result in SGF form: the winner (`winner` in the server's code, 1 black, -1 white), then
+/// "R" for a resignation or "T" for a loss on time; "Void" when the code names neither colour.
+std::string ResultText(int64_t winner, sgf::Ending ending);
+
+}  // namespace orvex::rtgame::core
