@@ -119,9 +119,7 @@ GameInfoText ReadGameInfoText(const platform::InfoMap& info) {
 sgf::Stone MoveEvent::Stone() const { return {Coordinate(x), Coordinate(y), colour}; }
 
 std::string MoveEvent::Vertex(int64_t board_size) const {
-  if (x == -1 || y == -1) return "pass";
-  const double row = static_cast<double>(board_size) - y;
-  return sgf::IntToAIChar(Coordinate(x)) + std::to_string(Coordinate(row));
+  return sgf::Vertex(Stone(), Coordinate(static_cast<double>(board_size)));
 }
 
 std::optional<MoveEvent> ReadMoveEvent(const utils::Message& payload) {

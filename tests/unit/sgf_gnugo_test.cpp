@@ -14,11 +14,6 @@
 namespace orvex::sgf {
 namespace {
 
-std::string Vertex(const Stone& point, int32_t size) {
-  if (point.X < 0) return "pass";
-  return IntToAIChar(point.X) + std::to_string(size - point.Y);
-}
-
 // The engine word of a record colour; the games here hold black and white moves only.
 std::string EngineWordOf(int32_t colour) {
   return std::string(EngineWord(*ColourOfRecord(colour)));
