@@ -21,10 +21,14 @@ const Position& Kifu::GoTo(int64_t steps) {
     CurNode = node;
     if (node->C == Empty) continue;
     CurPos.Move(node->X, node->Y, node->C);
-    CurColor = -node->C;
+    TurnAfter(*node);
   }
   CurPath = steps;
   return CurPos;
+}
+
+void Kifu::TurnAfter(const Stone& move) {
+  if (const std::optional<Colour> colour = ColourOfRecord(move.C)) CurColor = Opposite(*colour);
 }
 
 const Position& Kifu::Last() { return GoTo(-1); }
@@ -55,7 +59,7 @@ bool Kifu::Play(const Stone& move) {
   node->Y = move.Y;
   node->C = move.C;
   CurNode = node;
-  CurColor = -move.C;
+  TurnAfter(move);
   ++NodeCount;
   return true;
 }

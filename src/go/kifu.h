@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "go/colour.h"
 #include "go/node.h"
 #include "go/position.h"
 
@@ -33,7 +34,7 @@ class Kifu {
   int64_t Handicap = 0;
   float Komi = 7.5f;
   /// Colour to move after the current node.
-  int32_t CurColor = B;
+  Colour CurColor = Colour::kBlack;
   /// The SGF text the record was read from.
   std::string SgfStr;
   /// Stones put into the record: every move and setup value read, plus every move played. The
@@ -82,6 +83,8 @@ class Kifu {
 
  private:
   std::string Head() const;
+  // The colour to move after `move`: the other one.
+  void TurnAfter(const Stone& move);
 };
 
 }  // namespace orvex::sgf

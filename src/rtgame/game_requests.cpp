@@ -32,7 +32,8 @@ void GameRequests::RefuseDraw() {
 }
 
 void GameRequests::AnswerCounting(double cn, const GameState& state, const std::string& room) {
-  if ((state.role == 1 && cn > 0) || (state.role == -1 && cn < 0)) {
+  if ((state.role == sgf::Colour::kBlack && cn > 0) ||
+      (state.role == sgf::Colour::kWhite && cn < 0)) {
     Answer("Automatic accepy score apply", "area_scoring", kAccept, room);
   } else {
     Answer("Automatic refusal score apply", "area", kRefuse, room);

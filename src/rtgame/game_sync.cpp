@@ -32,10 +32,9 @@ archive::Ending EndingOf(std::string_view description) {
 }
 
 // The result in SGF form: the winner, then "R" for a resignation or "T" for a loss on time.
-std::string ResultText(int64_t winner, archive::Ending ending) {
-  const std::optional<sgf::Colour> colour = sgf::ColourOfServerCode(winner);
-  if (!colour) return "Void";
-  std::string text = std::string(sgf::SgfLetter(*colour)) + '+';
+std::string ResultText(std::optional<sgf::Colour> winner, archive::Ending ending) {
+  if (!winner) return "Void";
+  std::string text = std::string(sgf::SgfLetter(*winner)) + '+';
   if (ending == archive::Ending::kResignation) text += 'R';
   if (ending == archive::Ending::kTime) text += 'T';
   return text;
@@ -51,8 +50,8 @@ void ReportMove(const sgf::Position& board, const EngineAnswer& answer) {
 }
 
 // A pass of the play client's own: it reaches the server as a count, never as a move.
-bool IsOwnPass(const sgf::Stone& move, int64_t role) {
-  return move.C == role && move.X == -1 && move.Y == -1;
+bool IsOwnPass(const sgf::Stone& move, std::optional<sgf::Colour> role) {
+  return role && sgf::ColourOfRecord(move.C) == role && move.X == -1 && move.Y == -1;
 }
 
 struct SavedMoves {
@@ -65,7 +64,8 @@ struct SavedMoves {
 // from 1), less the play client's own passes: a pass of the engine reaches the server as a count,
 // never as a move, so the game the platform keeps has none of them.
 SavedMoves MovesToSave(const std::vector<sgf::Stone>& record,
-                       const std::map<int64_t, gtp::Analysis>& analyses, int64_t role) {
+                       const std::map<int64_t, gtp::Analysis>& analyses,
+                       std::optional<sgf::Colour> role) {
   SavedMoves saved;
   for (size_t i = 0; i < record.size(); ++i) {
     const sgf::Stone& move = record[i];
@@ -238,7 +238,7 @@ void GameSync::OnMove(const utils::Message& payload) {
     return;
   }
   RecordMove(move->Stone());
-  game_info_.Set("curColor", -move->colour);
+  game_info_.Set("curColor", sgf::ServerCode(sgf::Opposite(move->colour)));
   state_ = ReadGameState(game_info_);
   PublishGame();
   OrderMove(move->Vertex(state_.board_size));
@@ -305,7 +305,7 @@ std::optional<Ticket> GameSync::Turn() const {
 
 // The colour to move: the record's once it holds a move; before that the server's (after
 // handicap stones white moves first, while a freshly read record always says black).
-int64_t GameSync::ColourToMove() const {
+std::optional<sgf::Colour> GameSync::ColourToMove() const {
   if (record_->MovesToCurrentNode() > 0) return record_->CurColor;
   return state_.cur_color;
 }
@@ -344,7 +344,7 @@ void GameSync::OrderMove(std::optional<std::string> opponent_vertex) {
   const std::optional<Ticket> turn = Turn();
   // A move already sent for this turn on this connection: an "init" older than it set the
   // record back, and the server, which has the move, would refuse a second one.
-  const std::optional<sgf::Colour> colour = sgf::ColourOfServerCode(ColourToMove());
+  const std::optional<sgf::Colour> colour = ColourToMove();
   if (!turn || !colour || !IsCurrent(*turn, turn, sent_)) return;
   pending_ = turn;
   EngineOrder order = OrderFor(false);
@@ -480,7 +480,7 @@ void GameSync::DeleteGame() { Emit("del_my_game"); }
 void GameSync::LeaveRoom() {
   utils::Logf("Game Over，Exit Room ：{} Result:{}\n", room_.Id(), state_.result_desc);
   const archive::FinishedGame finished = Finished();
-  const bool won = state_.result != 0 && state_.result == state_.role;
+  const bool won = state_.result && state_.result == state_.role;
   const int64_t period = state_.read_sec_time;
   stale_move_ = pending_;
   Emit("leave_room");

@@ -65,8 +65,9 @@ class ScriptedGame {
                 move.Y);
     board_.RecordThinking(1.2s);
     board_.PublishGame(State());
-    board_.PublishThinking(
-        kifu_.CurColor == sgf::B ? std::optional(std::chrono::system_clock::now()) : std::nullopt);
+    board_.PublishThinking(kifu_.CurColor == sgf::Colour::kBlack
+                               ? std::optional(std::chrono::system_clock::now())
+                               : std::nullopt);
   }
 
   void PublishAnalysis(const status::EngineView& view) { board_.PublishAnalysis(room_, view); }
@@ -107,7 +108,7 @@ class ScriptedGame {
     state.komi = kifu_.Komi;
     state.moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)};
     state.position = status::BoardRows(kifu_.CurPos);
-    state.to_move = *sgf::ColourOfRecord(kifu_.CurColor);
+    state.to_move = kifu_.CurColor;
     state.black_clock = {.seconds_left = 512, .periods_left = 3};
     state.white_clock = {.seconds_left = 47.5, .periods_left = 1};
     return state;

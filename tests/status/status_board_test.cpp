@@ -44,7 +44,7 @@ LiveGame GameAfter(size_t moves) {
     game.moves.push_back(kSequence[i]);
   }
   game.position = BoardRows(kifu.CurPos);
-  game.to_move = *sgf::ColourOfRecord(kifu.CurColor);
+  game.to_move = kifu.CurColor;
   return game;
 }
 

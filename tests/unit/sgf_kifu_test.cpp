@@ -18,7 +18,7 @@ TEST(SgfKifu, LastReplaysTheMainLine) {
   EXPECT_EQ(&position, &kifu.CurPos);
   ASSERT_NE(kifu.CurNode, nullptr);
   EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode), (Stone{2, 2, W}));
-  EXPECT_EQ(kifu.CurColor, B);
+  EXPECT_EQ(kifu.CurColor, Colour::kBlack);
   EXPECT_EQ(kifu.NodeCount, 2);
   EXPECT_EQ(kifu.CurPath, 2);
   EXPECT_EQ(position.GetPosition(4, 4), B);
@@ -29,7 +29,7 @@ TEST(SgfKifu, SetupStonesOfTheLastNodeAreReplayed) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[dd][ff])");
   kifu.Last();
   EXPECT_EQ(kifu.CurNode, kifu.Root);
-  EXPECT_EQ(kifu.CurColor, B);
+  EXPECT_EQ(kifu.CurColor, Colour::kBlack);
   EXPECT_EQ(kifu.CurPos.GetPosition(3, 3), B);
   EXPECT_EQ(kifu.CurPos.GetPosition(5, 5), B);
 }
@@ -43,7 +43,7 @@ TEST(SgfKifu, GoToClampsAndStopsAtTheStepCount) {
   kifu.GoTo(1);
   EXPECT_EQ(kifu.CurPos.GetPosition(0, 0), W);
   EXPECT_EQ(kifu.CurPos.GetPosition(4, 4), B);
-  EXPECT_EQ(kifu.CurColor, W);
+  EXPECT_EQ(kifu.CurColor, Colour::kWhite);
 
   kifu.GoTo(2);  // the W node's own setup stone waits until the walk moves on from it
   EXPECT_EQ(kifu.CurPos.GetPosition(6, 6), Empty);
@@ -52,7 +52,7 @@ TEST(SgfKifu, GoToClampsAndStopsAtTheStepCount) {
   EXPECT_EQ(kifu.CurPath, kifu.NodeCount);
   EXPECT_EQ(kifu.CurPos.GetPosition(6, 6), B);
   EXPECT_EQ(kifu.CurPos.GetPosition(3, 3), B);
-  EXPECT_EQ(kifu.CurColor, W);
+  EXPECT_EQ(kifu.CurColor, Colour::kWhite);
 }
 
 TEST(SgfKifu, ANodeWithoutAMoveIsSteppedOverAsOneStep) {
@@ -60,7 +60,7 @@ TEST(SgfKifu, ANodeWithoutAMoveIsSteppedOverAsOneStep) {
   kifu.Last();
   EXPECT_EQ(kifu.NodeCount, 2);
   EXPECT_EQ(kifu.CurNode, kifu.Root->GetChild(0)->GetChild(0));
-  EXPECT_EQ(kifu.CurColor, W);
+  EXPECT_EQ(kifu.CurColor, Colour::kWhite);
   EXPECT_EQ(kifu.CurPos.GetPosition(0, 0), B);
   EXPECT_EQ(kifu.CurPos.GetPosition(0, 1), Empty);
 }
@@ -80,7 +80,7 @@ TEST(SgfKifu, PlayRefusesOccupiedPointsSuicideAndUnpositionedRecords) {
 
   EXPECT_TRUE(kifu.Play({-1, -1, B}));
   EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode), (Stone{-1, -1, B}));
-  EXPECT_EQ(kifu.CurColor, W);
+  EXPECT_EQ(kifu.CurColor, Colour::kWhite);
   EXPECT_EQ(kifu.NodeCount, 3);
 }
 

@@ -92,7 +92,7 @@ TEST(SgfReader, ReadsMovesSetupAndGameSettings) {
       EXPECT_EQ(Describe(*kifu.Root), c.tree);
       EXPECT_TRUE(ParentsPointUp(*kifu.Root));
       EXPECT_EQ(kifu.SgfStr, c.text);
-      EXPECT_EQ(kifu.CurColor, B);
+      EXPECT_EQ(kifu.CurColor, Colour::kBlack);
       EXPECT_EQ(kifu.CurNode, nullptr);
     }
   }

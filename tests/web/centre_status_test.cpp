@@ -44,7 +44,7 @@ status::LiveGame GamePlaying(const std::vector<sgf::Stone>& moves) {
   game.board_size = 9;
   game.moves = moves;
   game.position = status::BoardRows(kifu.CurPos);
-  game.to_move = *sgf::ColourOfRecord(kifu.CurColor);
+  game.to_move = kifu.CurColor;
   return game;
 }
 
