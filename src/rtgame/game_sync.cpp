@@ -306,16 +306,16 @@ std::optional<Ticket> GameSync::Turn() const {
 // The colour to move: the record's once it holds a move; before that the server's (after
 // handicap stones white moves first, while a freshly read record always says black).
 std::optional<sgf::Colour> GameSync::ColourToMove() const {
-  if (record_->MovesToCurrentNode() > 0) return record_->CurColor;
+  if (record_->MovesToCurrentNode() > 0) return record_->CurColor();
   return state_.cur_color;
 }
 
 EngineOrder GameSync::OrderFor(bool fresh) const {
-  std::vector<sgf::Stone> setup = record_->Root->Steup;
+  std::vector<sgf::Stone> setup = record_->Root()->Steup;
   config::Config config = config_.Snapshot();
   const bool tells_komi = config::TellsEngineKomi(config);
   return {.fresh = fresh,
-          .board = {.size = record_->Size,
+          .board = {.size = record_->Size(),
                     .board_size = state_.board_size,
                     .setup = std::move(setup),
                     .moves = record_->MovesToCurrent(),
@@ -323,14 +323,14 @@ EngineOrder GameSync::OrderFor(bool fresh) const {
           .clock = {.main_time = state_.black_read_time,
                     .byo_yomi = state_.read_sec_time,
                     .periods = state_.read_sec_limit},
-          .position = record_->CurPos,
+          .position = record_->CurPos(),
           .move = std::nullopt,
           .config = std::move(config)};
 }
 
 // The komi the server gives the game; its record's when the game information has none.
 double GameSync::GameKomi() const {
-  return game_info_.Get("komi").is_null() ? record_->Komi : state_.komi;
+  return game_info_.Get("komi").is_null() ? record_->Komi() : state_.komi;
 }
 
 // The engine's move when it is the play client's turn with no move of the opponent to answer;
@@ -393,7 +393,7 @@ void GameSync::Send(const EngineAnswer& answer) {
   if (answer.analysis) move_analyses_[record_->MovesToCurrentNode()] = *answer.analysis;
   sent_ = turn;
   PublishGame();
-  const sgf::Position board = record_->CurPos;
+  const sgf::Position board = record_->CurPos();
   if (answer.kind == Kind::kPass) {
     ForcedCount([board, answer] { ReportMove(board, answer); });
   } else {
@@ -554,7 +554,7 @@ void GameSync::PublishGame() {
                        .board_size = static_cast<int32_t>(state.board_size),
                        .komi = state.komi,
                        .moves = std::move(moves),
-                       .position = status::BoardRows(record_->CurPos),
+                       .position = status::BoardRows(record_->CurPos()),
                        .to_move = state.ToMove(),
                        .black_clock = {.seconds_left = static_cast<double>(state.black_read_time),
                                        .periods_left = state.black_periods_left},
@@ -584,7 +584,7 @@ archive::FinishedGame GameSync::Finished() const {
           .ended = std::chrono::system_clock::now(),
           .board_size = static_cast<int32_t>(state.board_size),
           .komi = state.komi,
-          .handicap_stones = record_->Root->Steup,
+          .handicap_stones = record_->Root()->Steup,
           .black_name = state.black_name,
           .white_name = state.white_name,
           .own_colour = state.OwnColour(),
