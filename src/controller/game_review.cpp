@@ -69,7 +69,7 @@ bool IsPass(const sgf::Node& node) { return node.X < 0 || node.Y < 0; }
 
 bool Playable(sgf::Position& board, const sgf::Node& node) {
   if (IsPass(node)) return true;
-  return node.X < board.Size && node.Y < board.Size && sgf::PlayIfLegal(board, node);
+  return node.X < board.Size() && node.Y < board.Size() && sgf::PlayIfLegal(board, node);
 }
 
 // The moves of the main line with the board after each, the board before them first.

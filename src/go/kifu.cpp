@@ -38,7 +38,7 @@ namespace {
 // Only a retake that captures exactly one stone repeats the position (a true ko); a retake at
 // the ko point that captures more is a legal move, so count what the move would capture there.
 int CapturesOfRetake(const Position& board, const Stone& move) {
-  const Stone& ko = board.HisNode;
+  const Stone& ko = board.HisNode();
   if (move.X != ko.X || move.Y != ko.Y || move.C != ko.C) return 0;
   Position trial = board.Clone();
   return trial.Play(move.X, move.Y, move.C).second;

@@ -94,10 +94,10 @@ void CheckWrittenLines(const Kifu& kifu) {
 void CheckReplay(const Kifu& kifu) {
   Kifu replayed = sgf::ParseSgf(kifu.ToCurSgf());
   replayed.Last();
-  Require(replayed.CurPos().Schema == kifu.CurPos().Schema,
+  Require(replayed.CurPos().Schema() == kifu.CurPos().Schema(),
           "the written line replays to the board");
-  Require(replayed.CurPos().BlackCap == kifu.CurPos().BlackCap &&
-              replayed.CurPos().WhiteCap == kifu.CurPos().WhiteCap,
+  Require(replayed.CurPos().BlackCap() == kifu.CurPos().BlackCap() &&
+              replayed.CurPos().WhiteCap() == kifu.CurPos().WhiteCap(),
           "the written line replays to the captures");
   Require(replayed.MovesToCurrentNode() == kifu.MovesToCurrentNode(),
           "the written line holds every move");

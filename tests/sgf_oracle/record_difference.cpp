@@ -50,11 +50,11 @@ std::string SettingsDifference(const Kifu& a, const Kifu& b) {
       Differs("CurColor", a.CurColor(), b.CurColor()),
       Differs("CurPath", a.CurPath(), b.CurPath()),
       Differs("SgfStr", a.SgfStr(), b.SgfStr()),
-      Differs("CurPos.Size", a.CurPos().Size, b.CurPos().Size),
-      Differs("CurPos.Schema", a.CurPos().Schema, b.CurPos().Schema),
-      Differs("CurPos.BlackCap", a.CurPos().BlackCap, b.CurPos().BlackCap),
-      Differs("CurPos.WhiteCap", a.CurPos().WhiteCap, b.CurPos().WhiteCap),
-      Differs("CurPos.HisNode", a.CurPos().HisNode, b.CurPos().HisNode),
+      Differs("CurPos.Size", a.CurPos().Size(), b.CurPos().Size()),
+      Differs("CurPos.Schema()", a.CurPos().Schema(), b.CurPos().Schema()),
+      Differs("CurPos.BlackCap()", a.CurPos().BlackCap(), b.CurPos().BlackCap()),
+      Differs("CurPos.WhiteCap()", a.CurPos().WhiteCap(), b.CurPos().WhiteCap()),
+      Differs("CurPos.HisNode()", a.CurPos().HisNode(), b.CurPos().HisNode()),
   });
 }
 

@@ -36,8 +36,8 @@ std::vector<Stone> SortedStones(std::vector<Stone> stones) {
 
 std::vector<Stone> StonesOf(const Position& position, int32_t colour) {
   std::vector<Stone> stones;
-  for (int32_t x = 0; x < position.Size; ++x) {
-    for (int32_t y = 0; y < position.Size; ++y) {
+  for (int32_t x = 0; x < position.Size(); ++x) {
+    for (int32_t y = 0; y < position.Size(); ++y) {
       if (position.GetPosition(x, y) == colour) stones.push_back(Stone{x, y, Empty});
     }
   }
@@ -67,8 +67,8 @@ class GnuGoOracle {
     auto by_black = engine_.Exec("captures black");
     auto by_white = engine_.Exec("captures white");
     ASSERT_TRUE(by_black.ok() && by_white.ok());
-    ASSERT_EQ(*by_black, std::to_string(kifu.CurPos().BlackCap));
-    ASSERT_EQ(*by_white, std::to_string(kifu.CurPos().WhiteCap));
+    ASSERT_EQ(*by_black, std::to_string(kifu.CurPos().BlackCap()));
+    ASSERT_EQ(*by_white, std::to_string(kifu.CurPos().WhiteCap()));
   }
 
   // A move the record refused: GNU Go must refuse it too.
@@ -97,7 +97,7 @@ class GnuGoOracle {
         }
       }
       std::shuffle(candidates.begin(), candidates.end(), random);
-      const int64_t captured_before = kifu.CurPos().BlackCap + kifu.CurPos().WhiteCap;
+      const int64_t captured_before = kifu.CurPos().BlackCap() + kifu.CurPos().WhiteCap();
       Stone chosen{-1, -1, colour};
       for (const Stone& candidate : candidates) {
         if (kifu.Play(candidate)) {
@@ -117,7 +117,7 @@ class GnuGoOracle {
       CheckBoardsAgree(kifu);
       if (::testing::Test::HasFatalFailure()) return;
       ++tally.moves;
-      if (kifu.CurPos().BlackCap + kifu.CurPos().WhiteCap > captured_before) ++tally.captures;
+      if (kifu.CurPos().BlackCap() + kifu.CurPos().WhiteCap() > captured_before) ++tally.captures;
     }
   }
 

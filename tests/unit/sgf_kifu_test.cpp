@@ -90,12 +90,12 @@ TEST(SgfKifu, AKoRetakeWaitsOneMove) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[ba][ab][bc][cb]AW[ca][db][cc])");
   kifu.Last();
   ASSERT_TRUE(kifu.Play({1, 1, W}));
-  EXPECT_EQ(kifu.CurPos().WhiteCap, 1);
+  EXPECT_EQ(kifu.CurPos().WhiteCap(), 1);
   EXPECT_FALSE(kifu.Play({2, 1, B}));
   ASSERT_TRUE(kifu.Play({8, 8, B}));
   ASSERT_TRUE(kifu.Play({8, 7, W}));
   ASSERT_TRUE(kifu.Play({2, 1, B}));
-  EXPECT_EQ(kifu.CurPos().BlackCap, 1);
+  EXPECT_EQ(kifu.CurPos().BlackCap(), 1);
 }
 
 // Black's capture at (2,1) takes one white stone, but White's answer at that point takes two black
@@ -104,9 +104,9 @@ TEST(SgfKifu, ARetakeThatCapturesMoreThanOneStoneIsNoKo) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[ba][ab][bc][db]AW[ca][da][bb][eb][cc][dc])");
   kifu.Last();
   ASSERT_TRUE(kifu.Play({2, 1, B}));
-  EXPECT_EQ(kifu.CurPos().BlackCap, 1);
+  EXPECT_EQ(kifu.CurPos().BlackCap(), 1);
   ASSERT_TRUE(kifu.Play({1, 1, W}));
-  EXPECT_EQ(kifu.CurPos().WhiteCap, 2);
+  EXPECT_EQ(kifu.CurPos().WhiteCap(), 2);
   EXPECT_EQ(kifu.CurPos().GetPosition(2, 1), Empty);
   EXPECT_EQ(kifu.CurPos().GetPosition(3, 1), Empty);
 }
