@@ -39,10 +39,10 @@ std::vector<Stone> RandomGame(int32_t size, unsigned seed, int max_moves) {
     std::vector<Stone> candidates;
     for (int32_t x = 0; x < size; ++x) {
       for (int32_t y = 0; y < size; ++y) {
-        if (kifu.CurPos.GetPosition(x, y) != sgf::Empty) continue;
+        if (kifu.CurPos().GetPosition(x, y) != sgf::Empty) continue;
         bool own_eye = true;
-        for (const Stone& next : kifu.CurPos.Neighbar4(x, y)) {
-          own_eye = own_eye && kifu.CurPos.GetPosition(next.X, next.Y) == colour;
+        for (const Stone& next : kifu.CurPos().Neighbar4(x, y)) {
+          own_eye = own_eye && kifu.CurPos().GetPosition(next.X, next.Y) == colour;
         }
         if (!own_eye) candidates.push_back(Stone{x, y, colour});
       }
@@ -107,7 +107,7 @@ void BM_Parse(benchmark::State& state, Reader read) {
   const std::string& text = Game300();
   for (auto _ : state) {
     Kifu kifu = read(text);
-    benchmark::DoNotOptimize(kifu.Root);
+    benchmark::DoNotOptimize(kifu.Root());
   }
 }
 
@@ -123,7 +123,7 @@ void BM_ParseCorpus(benchmark::State& state, Reader read) {
   for (auto _ : state) {
     for (const std::string& text : Corpus()) {
       Kifu kifu = read(text);
-      benchmark::DoNotOptimize(kifu.Root);
+      benchmark::DoNotOptimize(kifu.Root());
     }
   }
 }

@@ -46,16 +46,16 @@ void AddGameInfo(sgf::Node& root, const FinishedGame& game) {
 
 std::string GameRecordSgf(const FinishedGame& game) {
   sgf::Kifu kifu;
-  kifu.Size = game.board_size;
-  kifu.Komi = static_cast<float>(game.komi);
-  kifu.Handicap = static_cast<int64_t>(game.handicap_stones.size());
-  for (const sgf::Stone& stone : game.handicap_stones) kifu.Root->AddSetup(stone);
-  AddGameInfo(*kifu.Root, game);
+  kifu.SetSize(game.board_size);
+  kifu.SetKomi(static_cast<float>(game.komi));
+  kifu.SetHandicap(static_cast<int64_t>(game.handicap_stones.size()));
+  for (const sgf::Stone& stone : game.handicap_stones) kifu.Root()->AddSetup(stone);
+  AddGameInfo(*kifu.Root(), game);
   // The moves are appended as they were played; the platform has already judged them.
-  sgf::Node* node = kifu.Root;
+  sgf::Node* node = kifu.Root();
   for (size_t i = 0; i < game.moves.size(); ++i) {
     const sgf::Stone& move = game.moves[i];
-    node = node->AppendChild(kifu.Nodes);
+    node = kifu.AppendChild(*node);
     node->X = move.X;
     node->Y = move.Y;
     node->C = move.C;
@@ -63,7 +63,7 @@ std::string GameRecordSgf(const FinishedGame& game) {
       node->AddInfo("C", SgfText(game.comments[i]));
     }
   }
-  kifu.CurNode = node;
+  kifu.SetCurNode(node);
   return kifu.ToCurSgf();
 }
 

@@ -69,15 +69,15 @@ bool IsPass(const sgf::Node& node) { return node.X < 0 || node.Y < 0; }
 
 bool Playable(sgf::Position& board, const sgf::Node& node) {
   if (IsPass(node)) return true;
-  return node.X < board.Size && node.Y < board.Size && sgf::PlayIfLegal(board, node);
+  return node.X < board.Size() && node.Y < board.Size() && sgf::PlayIfLegal(board, node);
 }
 
 // The moves of the main line with the board after each, the board before them first.
 utils::Status Replay(const sgf::Kifu& kifu, OrderedJson& moves, OrderedJson& positions) {
-  sgf::Position board(kifu.Size);
-  for (const sgf::Stone& stone : kifu.Root->Steup) board.SetPosition(stone.X, stone.Y, stone.C);
+  sgf::Position board(kifu.Size());
+  for (const sgf::Stone& stone : kifu.Root()->Steup) board.SetPosition(stone.X, stone.Y, stone.C);
   positions.push_back(status::BoardRows(board));
-  for (const sgf::Node* node = kifu.Root->Childrens.front(); node != nullptr;
+  for (const sgf::Node* node = kifu.Root()->Childrens.front(); node != nullptr;
        node = node->Childrens.front()) {
     if (node->C == sgf::Empty) continue;
     if (moves.size() == kMaxReviewMoves) {
@@ -99,9 +99,9 @@ utils::Result<OrderedJson> ReviewJson(std::string_view record,
                                       const std::optional<archive::IndexEntry>& entry) {
   if (!StartsAsRecord(record)) return utils::Error{"the file is not an SGF game record"};
   const sgf::Kifu kifu = sgf::ParseSgfKeepingInfo(record);
-  if (kifu.Size < kSmallestBoard || kifu.Size > kLargestBoard) {
+  if (kifu.Size() < kSmallestBoard || kifu.Size() > kLargestBoard) {
     return utils::Error{fmt::format("the record's board size {} is not one from {} to {}",
-                                    kifu.Size, kSmallestBoard, kLargestBoard)};
+                                    kifu.Size(), kSmallestBoard, kLargestBoard)};
   }
   OrderedJson moves = OrderedJson::array();
   OrderedJson positions = OrderedJson::array();
@@ -110,12 +110,12 @@ utils::Result<OrderedJson> ReviewJson(std::string_view record,
   }
   OrderedJson review;
   review["code"] = "success";
-  review["board_size"] = kifu.Size;
-  review["komi"] = kifu.Komi;
-  review["black"] = InfoText(*kifu.Root, "PB");
-  review["white"] = InfoText(*kifu.Root, "PW");
-  review["result"] = InfoText(*kifu.Root, "RE");
-  review["date"] = InfoText(*kifu.Root, "DT");
+  review["board_size"] = kifu.Size();
+  review["komi"] = kifu.Komi();
+  review["black"] = InfoText(*kifu.Root(), "PB");
+  review["white"] = InfoText(*kifu.Root(), "PW");
+  review["result"] = InfoText(*kifu.Root(), "RE");
+  review["date"] = InfoText(*kifu.Root(), "DT");
   review["game"] = entry ? archive::EntryJson(*entry) : OrderedJson(nullptr);
   review["moves"] = std::move(moves);
   review["positions"] = std::move(positions);

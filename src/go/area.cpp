@@ -24,8 +24,8 @@ std::vector<Stone> Position::Neighbar4(int32_t x, int32_t y) const {
   std::vector<Stone> list;
   if (y > 0) list.push_back(Stone{x, y - 1, Empty});
   if (x > 0) list.push_back(Stone{x - 1, y, Empty});
-  if (y < Size - 1) list.push_back(Stone{x, y + 1, Empty});
-  if (x < Size - 1) list.push_back(Stone{x + 1, y, Empty});
+  if (y < size_ - 1) list.push_back(Stone{x, y + 1, Empty});
+  if (x < size_ - 1) list.push_back(Stone{x + 1, y, Empty});
   return list;
 }
 
@@ -38,7 +38,7 @@ int32_t Position::calcMyArea(int32_t index) const {
     int32_t next[4];
     int count = NeighbourCells(walk_[i], next);
     for (int k = 0; k < count; ++k) {
-      int32_t colour = Schema[next[k]];
+      int32_t colour = schema_[next[k]];
       if (colour == Empty) {
         if (Visit(next[k])) walk_.push_back(next[k]);
       } else if (owner == Empty) {
@@ -53,7 +53,7 @@ int32_t Position::calcMyArea(int32_t index) const {
 
 void Position::FillRegion(int32_t owner) {
   if (owner != B && owner != W) return;
-  for (int32_t cell : walk_) Schema[cell] = owner;
+  for (int32_t cell : walk_) schema_[cell] = owner;
 }
 
 void Position::checkEmptyArea(int32_t x, int32_t y) {
@@ -66,8 +66,8 @@ void Position::checkEmptyArea(int32_t x, int32_t y) {
 // stays marked as visited for the rest of the scan.
 void Position::ResetEmptyAreaToC() {
   BeginWalk();
-  for (int32_t cell = 0; cell < static_cast<int32_t>(Schema.size()); ++cell) {
-    if (Schema[cell] == Empty && mark_[cell] != epoch_) FillRegion(calcMyArea(cell));
+  for (int32_t cell = 0; cell < static_cast<int32_t>(schema_.size()); ++cell) {
+    if (schema_[cell] == Empty && mark_[cell] != epoch_) FillRegion(calcMyArea(cell));
   }
 }
 
@@ -76,10 +76,10 @@ void Position::SetDead(const std::vector<Stone>& list) {
     int32_t colour = GetPosition(stone.X, stone.Y);
     if (colour == B) {
       SetPosition(stone.X, stone.Y, W);
-      ++WhiteCap;
+      ++white_cap_;
     } else if (colour == W) {
       SetPosition(stone.X, stone.Y, B);
-      ++BlackCap;
+      ++black_cap_;
     }
   }
 }
@@ -88,8 +88,8 @@ void Position::SetColor(const std::vector<Stone>& list, int32_t color) {
   for (const Stone& stone : list) {
     int32_t colour = GetPosition(stone.X, stone.Y);
     if (colour != Empty && colour != color) {
-      if (color == B) ++BlackCap;
-      if (color == W) ++WhiteCap;
+      if (color == B) ++black_cap_;
+      if (color == W) ++white_cap_;
     }
     SetPosition(stone.X, stone.Y, color);
   }
@@ -97,8 +97,8 @@ void Position::SetColor(const std::vector<Stone>& list, int32_t color) {
 
 std::pair<std::vector<std::string>, std::vector<std::string>> Position::GetStones() const {
   std::pair<std::vector<std::string>, std::vector<std::string>> stones;
-  for (int32_t x = 0; x < Size; ++x) {
-    for (int32_t y = 0; y < Size; ++y) {
+  for (int32_t x = 0; x < size_; ++x) {
+    for (int32_t y = 0; y < size_; ++y) {
       int32_t colour = GetPosition(x, y);
       if (colour == B) stones.first.push_back(IntToChar(x) + IntToChar(y));
       if (colour == W) stones.second.push_back(IntToChar(x) + IntToChar(y));

@@ -33,16 +33,16 @@ std::string Position::BoardText() const {
   constexpr size_t kLabelWidth = 2;
   constexpr size_t kCellWidth = 3;
   std::string text;
-  if (Size > 0) {
-    const size_t line = kLabelWidth + kCellWidth * static_cast<size_t>(Size) + 1;
-    text.reserve(line * static_cast<size_t>(Size + 1) + 1);
+  if (size_ > 0) {
+    const size_t line = kLabelWidth + kCellWidth * static_cast<size_t>(size_) + 1;
+    text.reserve(line * static_cast<size_t>(size_ + 1) + 1);
     AppendRightAligned(text, "", kLabelWidth);
-    for (int32_t x = 0; x < Size; ++x) AppendRightAligned(text, ColumnLabel(x), kCellWidth);
+    for (int32_t x = 0; x < size_; ++x) AppendRightAligned(text, ColumnLabel(x), kCellWidth);
     text += '\n';
   }
-  for (int32_t y = 0; y < Size; ++y) {
-    AppendRightAligned(text, std::to_string(Size - y), kLabelWidth);
-    for (int32_t x = 0; x < Size; ++x) {
+  for (int32_t y = 0; y < size_; ++y) {
+    AppendRightAligned(text, std::to_string(size_ - y), kLabelWidth);
+    for (int32_t x = 0; x < size_; ++x) {
       text.append(kCellWidth - 1, ' ');
       text += CellMark(GetPosition(x, y));
     }

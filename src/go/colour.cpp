@@ -8,6 +8,8 @@ bool IsWhite(Colour colour) { return colour == Colour::kWhite; }
 
 }  // namespace
 
+Colour Opposite(Colour colour) { return IsWhite(colour) ? Colour::kBlack : Colour::kWhite; }
+
 int32_t RecordValue(Colour colour) { return static_cast<int32_t>(colour); }
 
 std::optional<Colour> ColourOfRecord(int32_t value) {

@@ -16,6 +16,9 @@ namespace orvex::sgf {
 /// record's Empty) is an empty optional, never a third value.
 enum class Colour : int32_t { kBlack = B, kWhite = W };
 
+/// The other colour: white for black, black for white.
+Colour Opposite(Colour colour);
+
 /// The record's integer of the colour: B or W.
 int32_t RecordValue(Colour colour);
 /// The colour of a record integer; none for Empty or any other value.

@@ -4,27 +4,31 @@
 
 namespace orvex::sgf {
 
-Kifu::Kifu() : Root(Nodes.NewNode()) {}
+Kifu::Kifu() : root_(nodes_.NewNode()) {}
 
-Kifu::Kifu(size_t nodes_expected) : Nodes(nodes_expected), Root(Nodes.NewNode()) {}
+Kifu::Kifu(size_t nodes_expected) : nodes_(nodes_expected), root_(nodes_.NewNode()) {}
 
 const Position& Kifu::GoTo(int64_t steps) {
-  if (steps > NodeCount || steps == -1) steps = NodeCount;
-  CurPos = Position(Size);
-  Node* node = Root;
-  CurNode = node;
+  if (steps > node_count_ || steps == -1) steps = node_count_;
+  cur_pos_ = Position(size_);
+  Node* node = root_;
+  cur_node_ = node;
   for (int64_t i = 0; i < steps; ++i) {
-    for (const Stone& stone : node->Steup) CurPos.SetPosition(stone.X, stone.Y, stone.C);
+    for (const Stone& stone : node->Steup) cur_pos_.SetPosition(stone.X, stone.Y, stone.C);
     Node* child = node->GetChild(node->LastSelect);
     if (child == nullptr) break;
     node = child;
-    CurNode = node;
+    cur_node_ = node;
     if (node->C == Empty) continue;
-    CurPos.Move(node->X, node->Y, node->C);
-    CurColor = -node->C;
+    cur_pos_.Move(node->X, node->Y, node->C);
+    TurnAfter(*node);
   }
-  CurPath = steps;
-  return CurPos;
+  cur_path_ = steps;
+  return cur_pos_;
+}
+
+void Kifu::TurnAfter(const Stone& move) {
+  if (const std::optional<Colour> colour = ColourOfRecord(move.C)) cur_color_ = Opposite(*colour);
 }
 
 const Position& Kifu::Last() { return GoTo(-1); }
@@ -34,7 +38,7 @@ namespace {
 // Only a retake that captures exactly one stone repeats the position (a true ko); a retake at
 // the ko point that captures more is a legal move, so count what the move would capture there.
 int CapturesOfRetake(const Position& board, const Stone& move) {
-  const Stone& ko = board.HisNode;
+  const Stone& ko = board.HisNode();
   if (move.X != ko.X || move.Y != ko.Y || move.C != ko.C) return 0;
   Position trial = board.Clone();
   return trial.Play(move.X, move.Y, move.C).second;
@@ -49,20 +53,20 @@ bool PlayIfLegal(Position& board, const Stone& move) {
 }
 
 bool Kifu::Play(const Stone& move) {
-  if (CurNode == nullptr || !PlayIfLegal(CurPos, move)) return false;
-  Node* node = CurNode->AppendChild(Nodes);
+  if (cur_node_ == nullptr || !PlayIfLegal(cur_pos_, move)) return false;
+  Node* node = cur_node_->AppendChild(nodes_);
   node->X = move.X;
   node->Y = move.Y;
   node->C = move.C;
-  CurNode = node;
-  CurColor = -move.C;
-  ++NodeCount;
+  cur_node_ = node;
+  TurnAfter(move);
+  ++node_count_;
   return true;
 }
 
 int64_t Kifu::MovesToCurrentNode() const {
   int64_t moves = 0;
-  for (const Node* node = CurNode; node != nullptr && node != Root; node = node->Parent) {
+  for (const Node* node = cur_node_; node != nullptr && node != root_; node = node->Parent) {
     if (node->C != Empty) ++moves;
   }
   return moves;
@@ -70,7 +74,7 @@ int64_t Kifu::MovesToCurrentNode() const {
 
 std::vector<Stone> Kifu::MovesToCurrent() const {
   std::vector<Stone> moves;
-  for (const Node* node = CurNode; node != nullptr && node != Root; node = node->Parent) {
+  for (const Node* node = cur_node_; node != nullptr && node != root_; node = node->Parent) {
     if (node->C != Empty) moves.push_back(*node);
   }
   std::reverse(moves.begin(), moves.end());

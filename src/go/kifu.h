@@ -4,8 +4,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "go/colour.h"
 #include "go/node.h"
 #include "go/position.h"
 
@@ -26,25 +28,38 @@ class Kifu {
   /// A record with room for `nodes_expected` nodes, the root included, in one block.
   explicit Kifu(size_t nodes_expected);
 
-  /// Owns every node of the record.
-  NodePool Nodes;
-  Node* Root = nullptr;
-  int32_t Size = 19;
-  int64_t Handicap = 0;
-  float Komi = 7.5f;
+  /// The board size, komi and handicap: the first SZ, KM and HA read, or what the record's
+  /// maker sets.
+  int32_t Size() const { return size_; }
+  void SetSize(int32_t size) { size_ = size; }
+  float Komi() const { return komi_; }
+  void SetKomi(float komi) { komi_ = komi; }
+  int64_t Handicap() const { return handicap_; }
+  void SetHandicap(int64_t handicap) { handicap_ = handicap; }
   /// Colour to move after the current node.
-  int32_t CurColor = B;
+  Colour CurColor() const { return cur_color_; }
   /// The SGF text the record was read from.
-  std::string SgfStr;
+  const std::string& SgfStr() const { return sgf_str_; }
+  void SetSgfStr(std::string text) { sgf_str_ = std::move(text); }
   /// Stones put into the record: every move and setup value read, plus every move played. The
   /// step limit of GoTo.
-  int64_t NodeCount = 0;
+  int64_t NodeCount() const { return node_count_; }
+  /// Counts one more stone read into the record.
+  void CountNode() { ++node_count_; }
   /// The board at the current node.
-  Position CurPos;
+  const Position& CurPos() const { return cur_pos_; }
   /// The step count GoTo was last asked for, after clamping.
-  int64_t CurPath = 0;
+  int64_t CurPath() const { return cur_path_; }
+  Node* Root() { return root_; }
+  const Node* Root() const { return root_; }
   /// The current node; nullptr until GoTo or Last has run.
-  Node* CurNode = nullptr;
+  Node* CurNode() { return cur_node_; }
+  const Node* CurNode() const { return cur_node_; }
+  /// Makes `node`, a node of this record, current without touching the board: for a record
+  /// built node by node and only written out.
+  void SetCurNode(Node* node) { cur_node_ = node; }
+  /// A new empty node of this record appended as the last child of `parent`.
+  Node* AppendChild(Node& parent) { return parent.AppendChild(nodes_); }
 
   /// Rebuilds the board `steps` nodes down from the root along each node's LastSelect child
   /// (-1 or more than NodeCount: to the end) and makes that node current. A node without a move
@@ -82,6 +97,21 @@ class Kifu {
 
  private:
   std::string Head() const;
+  // The colour to move after `move`: the other one.
+  void TurnAfter(const Stone& move);
+
+  // Owns every node of the record.
+  NodePool nodes_;
+  Node* root_ = nullptr;
+  int32_t size_ = 19;
+  int64_t handicap_ = 0;
+  float komi_ = 7.5f;
+  Colour cur_color_ = Colour::kBlack;
+  std::string sgf_str_;
+  int64_t node_count_ = 0;
+  Position cur_pos_;
+  int64_t cur_path_ = 0;
+  Node* cur_node_ = nullptr;
 };
 
 }  // namespace orvex::sgf

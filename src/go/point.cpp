@@ -74,6 +74,11 @@ std::string PointToStr(int32_t x, int32_t y) { return SgfLetter(x) + SgfLetter(y
 
 std::string CoorToStr(int32_t x, int32_t y) { return "[" + PointToStr(x, y) + "]"; }
 
+std::string Vertex(const Stone& point, int32_t size) {
+  if (point.X < 0 || point.Y < 0) return "pass";
+  return IntToAIChar(point.X) + std::to_string(int64_t{size} - point.Y);
+}
+
 int32_t ToNum(std::string_view value, size_t index) {
   return static_cast<int32_t>(static_cast<unsigned char>(value[index])) - 97;
 }

@@ -45,6 +45,11 @@ std::string CoorToStr(int32_t x, int32_t y);
 /// the byte exists.
 int32_t ToNum(std::string_view value, size_t index);
 
+/// The GTP vertex of `point` on a board of `size` lines: its column letter and its row counted
+/// from the bottom ("d4" for (3, 15) on 19), or "pass" when either coordinate is negative, as the
+/// board treats such a point.
+std::string Vertex(const Stone& point, int32_t size);
+
 /// Reads the GTP vertices of an engine answer, separated by white space, into points on a board
 /// of `size` (only X and Y set; "pass" in any case gives -1, -1). No range check. Fails, without
 /// any point, on a row number that is not a decimal integer.

@@ -14,28 +14,28 @@ int32_t Opponent(int32_t c) { return c == B ? W : B; }
 }  // namespace
 
 Position::Position(int32_t size)
-    : Schema(size > 0 ? static_cast<size_t>(size) * static_cast<size_t>(size) : 0, Empty),
-      Size(size),
-      mark_(Schema.size(), 0) {
-  walk_.reserve(Schema.size());
+    : schema_(size > 0 ? static_cast<size_t>(size) * static_cast<size_t>(size) : 0, Empty),
+      size_(size),
+      mark_(schema_.size(), 0) {
+  walk_.reserve(schema_.size());
 }
 
 int32_t Position::GetPosition(int32_t x, int32_t y) const {
-  return OnBoard(x, y) ? Schema[GetCoor(x, y)] : Empty;
+  return OnBoard(x, y) ? schema_[GetCoor(x, y)] : Empty;
 }
 
 void Position::SetPosition(int32_t x, int32_t y, int32_t c) {
-  if (OnBoard(x, y)) Schema[GetCoor(x, y)] = c;
+  if (OnBoard(x, y)) schema_[GetCoor(x, y)] = c;
 }
 
 int Position::NeighbourCells(int32_t index, int32_t (&out)[4]) const {
-  int32_t x = index / Size;
-  int32_t y = index - x * Size;
+  int32_t x = index / size_;
+  int32_t y = index - x * size_;
   int count = 0;
   if (y > 0) out[count++] = index - 1;
-  if (x > 0) out[count++] = index - Size;
-  if (y < Size - 1) out[count++] = index + 1;
-  if (x < Size - 1) out[count++] = index + Size;
+  if (x > 0) out[count++] = index - size_;
+  if (y < size_ - 1) out[count++] = index + 1;
+  if (x < size_ - 1) out[count++] = index + size_;
   return count;
 }
 
@@ -53,7 +53,7 @@ bool Position::Visit(int32_t index) const {
 }
 
 bool Position::ChainHasNoLiberty(int32_t index) const {
-  const int32_t c = Schema[index];
+  const int32_t c = schema_[index];
   BeginWalk();
   walk_.clear();
   Visit(index);
@@ -62,7 +62,7 @@ bool Position::ChainHasNoLiberty(int32_t index) const {
     int32_t next[4];
     int count = NeighbourCells(walk_[i], next);
     for (int k = 0; k < count; ++k) {
-      int32_t colour = Schema[next[k]];
+      int32_t colour = schema_[next[k]];
       if (colour == Empty) return false;
       if (colour == c && Visit(next[k])) walk_.push_back(next[k]);
     }
@@ -72,7 +72,7 @@ bool Position::ChainHasNoLiberty(int32_t index) const {
 
 int Position::RemoveIfDead(int32_t index) {
   if (!ChainHasNoLiberty(index)) return 0;
-  for (int32_t cell : walk_) Schema[cell] = Empty;
+  for (int32_t cell : walk_) schema_[cell] = Empty;
   return static_cast<int>(walk_.size());
 }
 
@@ -82,12 +82,12 @@ int Position::CaptureAround(int32_t index, int32_t c, Stone& last) {
   int count = NeighbourCells(index, next);
   int captured = 0;
   for (int k = 0; k < count; ++k) {
-    if (Schema[next[k]] != other) continue;
+    if (schema_[next[k]] != other) continue;
     int removed = RemoveIfDead(next[k]);
     if (removed == 0) continue;
     captured += removed;
     int32_t cell = walk_.back();
-    last = Stone{cell / Size, cell % Size, other};
+    last = Stone{cell / size_, cell % size_, other};
   }
   return captured;
 }
@@ -101,7 +101,7 @@ void Position::FindAreaByCFrom(Position& scratch, int32_t x, int32_t y, int32_t 
   if (scratch.GetPosition(x, y) == c || GetPosition(x, y) != c) return;
   scratch.SetPosition(x, y, c);
   const std::pair<int32_t, int32_t> neighbours[] = {{x, y - 1}, {x - 1, y}, {x, y + 1}, {x + 1, y}};
-  const bool exists[] = {y > 0, x > 0, y < Size - 1, x < Size - 1};
+  const bool exists[] = {y > 0, x > 0, y < size_ - 1, x < size_ - 1};
   for (int k = 0; k < 4; ++k) {
     if (!exists[k]) continue;
     auto [nx, ny] = neighbours[k];
@@ -121,8 +121,8 @@ std::vector<Stone>& Position::CalcDeadNotCap(int32_t x, int32_t y, int32_t c,
   if (!ChainHasNoLiberty(GetCoor(x, y))) return list;
   std::sort(walk_.begin(), walk_.end());
   for (int32_t cell : walk_) {
-    Schema[cell] = Empty;
-    list.push_back(Stone{cell / Size, cell % Size, c});
+    schema_[cell] = Empty;
+    list.push_back(Stone{cell / size_, cell % size_, c});
   }
   return list;
 }
@@ -131,7 +131,7 @@ std::vector<Stone> Position::CheckDead(int32_t x, int32_t y, int32_t c) {
   const int32_t other = Opponent(c);
   std::vector<Stone> list;
   const std::pair<int32_t, int32_t> neighbours[] = {{x, y - 1}, {x - 1, y}, {x, y + 1}, {x + 1, y}};
-  const bool exists[] = {y > 0, x > 0, y < Size - 1, x < Size - 1};
+  const bool exists[] = {y > 0, x > 0, y < size_ - 1, x < size_ - 1};
   for (int k = 0; k < 4; ++k) {
     auto [nx, ny] = neighbours[k];
     if (exists[k] && GetPosition(nx, ny) == other) CalcDeadNotCap(nx, ny, other, list);
@@ -147,16 +147,16 @@ void Position::CapStones(const std::vector<Stone>& list) {
     if (stone.C == W) ++white;
     SetPosition(stone.X, stone.Y, Empty);
   }
-  BlackCap += white;
-  WhiteCap += black;
+  black_cap_ += white;
+  white_cap_ += black;
 }
 
 void Position::ResetKO(int32_t x, int32_t y, int32_t c) {
-  if (c == HisNode.C && (x != HisNode.X || y != HisNode.Y)) HisNode = Stone{};
+  if (c == his_node_.C && (x != his_node_.X || y != his_node_.Y)) his_node_ = Stone{};
 }
 
 bool Position::CheckKO(int32_t x, int32_t y, int32_t c, int deadcount) const {
-  return !(x == HisNode.X && y == HisNode.Y && c == HisNode.C && deadcount == 1);
+  return !(x == his_node_.X && y == his_node_.Y && c == his_node_.C && deadcount == 1);
 }
 
 std::pair<bool, int> Position::Play(int32_t x, int32_t y, int32_t c) {
@@ -177,17 +177,17 @@ std::pair<bool, int> Position::PlaceStone(int32_t x, int32_t y, int32_t c, bool 
   }
   if (!OnBoard(x, y)) return {false, 0};
   const int32_t index = GetCoor(x, y);
-  const int32_t before = Schema[index];
-  Schema[index] = c;
+  const int32_t before = schema_[index];
+  schema_[index] = c;
   Stone last;
   const int captured = CaptureAround(index, c, last);
   if (captured == 0 && refuse_suicide && ChainHasNoLiberty(index)) {
-    Schema[index] = before;
+    schema_[index] = before;
     return {false, static_cast<int>(walk_.size())};
   }
-  (c == B ? BlackCap : WhiteCap) += captured;
+  (c == B ? black_cap_ : white_cap_) += captured;
   ResetKO(x, y, c);
-  if (captured == 1) HisNode = last;
+  if (captured == 1) his_node_ = last;
   return {refuse_suicide || captured > 0, captured};
 }
 

@@ -29,16 +29,16 @@ class Position {
   /// An empty board of size x size points, no captures and no ko record.
   explicit Position(int32_t size = 0);
 
-  /// Colour of every point; the point (X, Y) is element X * Size + Y.
-  std::vector<int32_t> Schema;
-  int32_t Size = 0;
+  /// Colour of every point; the point (X, Y) is element X * Size() + Y.
+  const std::vector<int32_t>& Schema() const { return schema_; }
+  int32_t Size() const { return size_; }
   /// White stones removed by black's moves.
-  int64_t BlackCap = 0;
+  int64_t BlackCap() const { return black_cap_; }
   /// Black stones removed by white's moves.
-  int64_t WhiteCap = 0;
+  int64_t WhiteCap() const { return white_cap_; }
   /// The single stone captured by the most recent move that captured exactly one stone; all zero
   /// when there is none.
-  Stone HisNode;
+  const Stone& HisNode() const { return his_node_; }
 
   /// Colour at (x, y); 0 for a point off the board.
   int32_t GetPosition(int32_t x, int32_t y) const;
@@ -81,7 +81,7 @@ class Position {
   /// The existing neighbours of (x, y) (only X and Y set), in the order up, left, down, right.
   std::vector<Stone> Neighbar4(int32_t x, int32_t y) const;
   /// The cell index of (x, y): x * Size + y.
-  int32_t GetCoor(int32_t x, int32_t y) const { return x * Size + y; }
+  int32_t GetCoor(int32_t x, int32_t y) const { return x * size_ + y; }
   /// Fills every empty region bordered by stones of one colour only with that colour.
   void ResetEmptyAreaToC();
   /// Turns each listed stone into the other colour, counting it as captured.
@@ -95,7 +95,7 @@ class Position {
   void SetBoardPos(std::string_view b, std::string_view w);
 
  private:
-  bool OnBoard(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < Size && y < Size; }
+  bool OnBoard(int32_t x, int32_t y) const { return x >= 0 && y >= 0 && x < size_ && y < size_; }
   // The cell indices next to `index` in the order up, left, down, right; returns their number.
   int NeighbourCells(int32_t index, int32_t (&out)[4]) const;
   // Starts a new walk: every cell counts as unvisited afterwards.
@@ -116,6 +116,12 @@ class Position {
   // Gives the region collected by calcMyArea the colour `owner` when that is B or W.
   void FillRegion(int32_t owner);
   void checkEmptyArea(int32_t x, int32_t y);
+
+  std::vector<int32_t> schema_;
+  int32_t size_ = 0;
+  int64_t black_cap_ = 0;
+  int64_t white_cap_ = 0;
+  Stone his_node_;
 
   // Scratch of the walks: a cell is visited when its mark equals the current epoch.
   mutable std::vector<uint32_t> mark_;

@@ -35,13 +35,13 @@ bool ReadPoint(std::string_view value, int32_t size, Stone& point) {
 // false when the value names no point.
 bool abaw(const Kifu& kifu, Node& node, std::string_view value, Colour colour) {
   Stone stone{0, 0, RecordValue(colour)};
-  if (!ReadPoint(value, kifu.Size, stone)) return false;
+  if (!ReadPoint(value, kifu.Size(), stone)) return false;
   node.AddSetup(stone);
   return true;
 }
 
 bool bw(const Kifu& kifu, Node& node, std::string_view value, Colour colour) {
-  if (!ReadPoint(value, kifu.Size, node)) return false;
+  if (!ReadPoint(value, kifu.Size(), node)) return false;
   node.C = RecordValue(colour);
   return true;
 }
@@ -83,15 +83,15 @@ float ReadKomi(std::string_view value) {
 void ReadPropertyValue(Kifu& kifu, Node& node, std::string_view ident, std::string_view value,
                        bool first) {
   if (const std::optional<Colour> move_colour = ColourOfSgfLetter(ident)) {
-    if (bw(kifu, node, value, *move_colour)) ++kifu.NodeCount;
+    if (bw(kifu, node, value, *move_colour)) kifu.CountNode();
   } else if (const std::optional<Colour> setup_colour = SetupColour(ident)) {
-    if (abaw(kifu, node, value, *setup_colour)) ++kifu.NodeCount;
+    if (abaw(kifu, node, value, *setup_colour)) kifu.CountNode();
   } else if (first && ident == "SZ") {
-    kifu.Size = ReadSize(value);
+    kifu.SetSize(ReadSize(value));
   } else if (first && ident == "KM") {
-    kifu.Komi = ReadKomi(value);
+    kifu.SetKomi(ReadKomi(value));
   } else if (first && ident == "HA") {
-    kifu.Handicap = ReadHandicap(value);
+    kifu.SetHandicap(ReadHandicap(value));
   }
 }
 

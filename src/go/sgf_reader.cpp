@@ -58,13 +58,13 @@ class Reader {
         node = stack.back();
         if (stack.size() > 1) stack.pop_back();
       } else {
-        node = node == nullptr ? kifu.Root : node->AppendChild(kifu.Nodes);
+        node = node == nullptr ? kifu.Root() : kifu.AppendChild(*node);
         pos = ReadNode(pos, kifu, *node);
       }
     }
     // Copied last: a large block asked for while the small blocks of a freed record still wait
     // in the allocator's fast lists makes it merge them all first.
-    kifu.SgfStr = std::string(text_);
+    kifu.SetSgfStr(std::string(text_));
     return kifu;
   }
 

@@ -54,8 +54,8 @@ std::vector<const Node*> LineTo(const Node* node) {
 }  // namespace
 
 std::string Kifu::Head() const {
-  return "(;SZ[" + std::to_string(Size) + "]KM[" + KomiText(Komi) + "]HA[" +
-         std::to_string(Handicap) + "]";
+  return "(;SZ[" + std::to_string(size_) + "]KM[" + KomiText(komi_) + "]HA[" +
+         std::to_string(handicap_) + "]";
 }
 
 std::string Kifu::WriteInfo(const Node& node, std::string text) const {
@@ -68,16 +68,16 @@ std::string Kifu::WriteInfo(const Node& node, std::string text) const {
 
 // An unpositioned record is written as if positioned at its root.
 std::string Kifu::ToCurSgf() const {
-  std::string text = getSetup(Root->Steup, Head());
-  for (const Node* node : LineTo(CurNode != nullptr ? CurNode : Root)) {
+  std::string text = getSetup(root_->Steup, Head());
+  for (const Node* node : LineTo(cur_node_ != nullptr ? cur_node_ : root_)) {
     text = WriteInfo(*node, text + node->GetSgfMove());
   }
   return text + ")";
 }
 
 std::string Kifu::ToCleanSgf() const {
-  std::string text = getSetup(Root->Steup, Head());
-  for (const Node* node : LineTo(CurNode != nullptr ? CurNode : Root)) {
+  std::string text = getSetup(root_->Steup, Head());
+  for (const Node* node : LineTo(cur_node_ != nullptr ? cur_node_ : root_)) {
     text += node->GetSgfMove();
   }
   return text + ")";
@@ -101,10 +101,10 @@ std::string Kifu::WriteVarian(const Node& node, std::string text) const {
   return WriteNode(node, text + "(") + ")";
 }
 
-std::string Kifu::ToSgf() const { return WriteNode(*Root, Head()) + ")"; }
+std::string Kifu::ToSgf() const { return WriteNode(*root_, Head()) + ")"; }
 
 std::vector<std::string> Kifu::GetCleanSgf() const {
-  return ForChildrens(*Root, getSetup(Root->Steup, Head()), {});
+  return ForChildrens(*root_, getSetup(root_->Steup, Head()), {});
 }
 
 std::vector<std::string> Kifu::ForChildrens(const Node& node, const std::string& text,

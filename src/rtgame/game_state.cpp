@@ -53,8 +53,8 @@ const utils::Json* ObjectMember(const utils::Message& payload, const char* key) 
   return &*found;
 }
 
-sgf::Colour BlackUnlessWhite(int64_t code) {
-  return sgf::ColourOfServerCode(code).value_or(sgf::Colour::kBlack);
+sgf::Colour BlackUnlessWhite(std::optional<sgf::Colour> colour) {
+  return colour.value_or(sgf::Colour::kBlack);
 }
 
 }  // namespace
@@ -71,10 +71,10 @@ GameStatus StatusOf(int64_t status) {
 }
 
 GameState ReadGameState(const platform::InfoMap& info) {
-  const int64_t role = info.GetInt("role");
+  const std::optional<sgf::Colour> role = sgf::ColourOfServerCode(info.GetInt("role"));
   return {.status = StatusOf(info.GetInt("status")),
           .role = role,
-          .cur_color = info.GetInt("curColor"),
+          .cur_color = sgf::ColourOfServerCode(info.GetInt("curColor")),
           .hands_count = info.GetInt("handsCount"),
           .board_size = info.GetInt("boardSize"),
           .black_read_time = info.GetInt("blackReadTime"),
@@ -84,7 +84,7 @@ GameState ReadGameState(const platform::InfoMap& info) {
           .black_periods_left = info.GetInt("blackReadSecLimit"),
           .white_periods_left = info.GetInt("whiteReadSecLimit"),
           .komi = info.GetFloat64("komi"),
-          .result = info.GetInt("result"),
+          .result = sgf::ColourOfServerCode(info.GetInt("result")),
           .start_time = info.GetInt("startTime"),
           .own_clock = OwnClock(info, BlackUnlessWhite(role)),
           .black_is_off = info.GetInt("blackIsOff") == 1,
@@ -116,12 +116,12 @@ GameInfoText ReadGameInfoText(const platform::InfoMap& info) {
           .white_is_read_sec = info.GetInt("whiteIsReadSec") == 1};
 }
 
-sgf::Stone MoveEvent::Stone() const { return {Coordinate(x), Coordinate(y), colour}; }
+sgf::Stone MoveEvent::Stone() const {
+  return {Coordinate(x), Coordinate(y), sgf::RecordValue(colour)};
+}
 
 std::string MoveEvent::Vertex(int64_t board_size) const {
-  if (x == -1 || y == -1) return "pass";
-  const double row = static_cast<double>(board_size) - y;
-  return sgf::IntToAIChar(Coordinate(x)) + std::to_string(Coordinate(row));
+  return sgf::Vertex(Stone(), Coordinate(static_cast<double>(board_size)));
 }
 
 std::optional<MoveEvent> ReadMoveEvent(const utils::Message& payload) {
@@ -134,7 +134,9 @@ std::optional<MoveEvent> ReadMoveEvent(const utils::Message& payload) {
   }
   platform::InfoMap fields;
   fields.BatchSet(*move);
-  return MoveEvent{.colour = static_cast<int32_t>(fields.GetInt("c")),
+  const std::optional<sgf::Colour> colour = sgf::ColourOfServerCode(fields.GetInt("c"));
+  if (!colour) return std::nullopt;
+  return MoveEvent{.colour = *colour,
                    .x = x->get<double>(),
                    .y = y->get<double>(),
                    .number = fields.GetInt("mcnt")};

@@ -22,9 +22,9 @@ GameStatus StatusOf(int64_t status);
 /// getters of the information map (a missing key reads as 0 or empty text).
 struct GameState {
   GameStatus status = GameStatus::kNotStarted;
-  /// The play client's colour and the colour to move: 1 black, -1 white.
-  int64_t role = 0;
-  int64_t cur_color = 0;
+  /// The play client's colour and the colour to move; none when the server names neither.
+  std::optional<sgf::Colour> role;
+  std::optional<sgf::Colour> cur_color;
   /// Moves played so far, as the server counts them.
   int64_t hands_count = 0;
   int64_t board_size = 0;
@@ -37,8 +37,8 @@ struct GameState {
   int64_t black_periods_left = 0;
   int64_t white_periods_left = 0;
   double komi = 0;
-  /// The winner once the game is finished: 1 black, -1 white, 0 neither.
-  int64_t result = 0;
+  /// The winner once the game is finished; none when neither won.
+  std::optional<sgf::Colour> result;
   /// When the platform started the game, in seconds since the epoch; 0 when it does not say.
   int64_t start_time = 0;
   /// The play client's own clock, with the fields the information lacks left empty.
@@ -55,7 +55,10 @@ struct GameState {
   /// It is the play client's turn in a game being played.
   bool OurTurn() const { return role == cur_color && status == GameStatus::kPlaying; }
   /// The server marks the play client's own colour as away.
-  bool WeAreAway() const { return (role == 1 && black_is_off) || (role == -1 && white_is_off); }
+  bool WeAreAway() const {
+    return (role == sgf::Colour::kBlack && black_is_off) ||
+           (role == sgf::Colour::kWhite && white_is_off);
+  }
   /// The play client's name in this game: white's when it plays white, black's otherwise.
   const std::string& OurName() const {
     return OwnColour() == sgf::Colour::kWhite ? white_name : black_name;
@@ -96,10 +99,10 @@ struct GameInfoText {
 /// Reads the fields of the game information table out of the game information.
 GameInfoText ReadGameInfoText(const platform::InfoMap& info);
 
-/// A "move" event: its colour ("c", 1 black, -1 white), its point as the server sent it ("x",
-/// "y", -1 and -1 for a pass) and its number ("mcnt", 0 when absent).
+/// A "move" event: its colour ("c"), its point as the server sent it ("x", "y", -1 and -1 for a
+/// pass) and its number ("mcnt", 0 when absent).
 struct MoveEvent {
-  int32_t colour = 0;
+  sgf::Colour colour = sgf::Colour::kBlack;
   double x = 0;
   double y = 0;
   int64_t number = 0;
@@ -110,7 +113,8 @@ struct MoveEvent {
   std::string Vertex(int64_t board_size) const;
 };
 
-/// The move of a "move" event; none without a "move" object holding numeric "x" and "y".
+/// The move of a "move" event; none without a "move" object holding numeric "x" and "y" and a
+/// colour code in "c".
 std::optional<MoveEvent> ReadMoveEvent(const utils::Message& payload);
 
 /// The room a "waiting" event sends the play client to; none unless "room" is a number.

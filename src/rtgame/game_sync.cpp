@@ -184,7 +184,7 @@ void GameSync::OnMove(const utils::Message& payload) {
     return;
   }
   RecordMove(move->Stone());
-  game_info_.Set("curColor", -move->colour);
+  game_info_.Set("curColor", sgf::ServerCode(sgf::Opposite(move->colour)));
   state_ = ReadGameState(game_info_);
   PublishGame();
   OrderMove(move->Vertex(state_.board_size));
@@ -250,17 +250,17 @@ std::optional<Ticket> GameSync::Turn() const {
 
 // The colour to move: the record's once it holds a move; before that the server's (after
 // handicap stones white moves first, while a freshly read record always says black).
-int64_t GameSync::ColourToMove() const {
-  if (record_->MovesToCurrentNode() > 0) return record_->CurColor;
+std::optional<sgf::Colour> GameSync::ColourToMove() const {
+  if (record_->MovesToCurrentNode() > 0) return record_->CurColor();
   return state_.cur_color;
 }
 
 EngineOrder GameSync::OrderFor(bool fresh) const {
-  std::vector<sgf::Stone> setup = record_->Root->Steup;
+  std::vector<sgf::Stone> setup = record_->Root()->Steup;
   const config::Config config = config_.Snapshot();
   const bool tells_komi = config::TellsEngineKomi(config);
   return {.fresh = fresh,
-          .board = {.size = record_->Size,
+          .board = {.size = record_->Size(),
                     .board_size = state_.board_size,
                     .setup = std::move(setup),
                     .moves = record_->MovesToCurrent(),
@@ -268,14 +268,14 @@ EngineOrder GameSync::OrderFor(bool fresh) const {
           .clock = {.main_time = state_.black_read_time,
                     .byo_yomi = state_.read_sec_time,
                     .periods = state_.read_sec_limit},
-          .position = record_->CurPos,
+          .position = record_->CurPos(),
           .move = std::nullopt,
           .settings = SeatSettingsOf(config)};
 }
 
 // The komi the server gives the game; its record's when the game information has none.
 double GameSync::GameKomi() const {
-  return game_info_.Get("komi").is_null() ? record_->Komi : state_.komi;
+  return game_info_.Get("komi").is_null() ? record_->Komi() : state_.komi;
 }
 
 // The engine's move when it is the play client's turn with no move of the opponent to answer;
@@ -289,7 +289,7 @@ void GameSync::OrderMove(std::optional<std::string> opponent_vertex) {
   const std::optional<Ticket> turn = Turn();
   // A move already sent for this turn on this connection: an "init" older than it set the
   // record back, and the server, which has the move, would refuse a second one.
-  const std::optional<sgf::Colour> colour = sgf::ColourOfServerCode(ColourToMove());
+  const std::optional<sgf::Colour> colour = ColourToMove();
   if (!turn || !colour || !IsCurrent(*turn, turn, sent_)) return;
   pending_ = turn;
   EngineOrder order = OrderFor(false);
@@ -338,7 +338,7 @@ void GameSync::Send(const EngineAnswer& answer) {
   if (answer.analysis) move_analyses_[record_->MovesToCurrentNode()] = *answer.analysis;
   sent_ = turn;
   PublishGame();
-  const sgf::Position board = record_->CurPos;
+  const sgf::Position board = record_->CurPos();
   if (answer.kind == Kind::kPass) {
     ForcedCount([board, answer] { ReportMove(board, answer); });
   } else {
@@ -425,7 +425,7 @@ void GameSync::DeleteGame() { Emit("del_my_game"); }
 void GameSync::LeaveRoom() {
   utils::Logf("Game Over，Exit Room ：{} Result:{}\n", room_.Id(), state_.result_desc);
   const archive::FinishedGame finished = Finished();
-  const bool won = state_.result != 0 && state_.result == state_.role;
+  const bool won = state_.result && state_.result == state_.role;
   const int64_t period = state_.read_sec_time;
   stale_move_ = pending_;
   Emit("leave_room");
@@ -500,7 +500,7 @@ void GameSync::PublishGame() {
                        .board_size = static_cast<int32_t>(state.board_size),
                        .komi = state.komi,
                        .moves = std::move(moves),
-                       .position = status::BoardRows(record_->CurPos),
+                       .position = status::BoardRows(record_->CurPos()),
                        .to_move = state.ToMove(),
                        .black_clock = {.seconds_left = static_cast<double>(state.black_read_time),
                                        .periods_left = state.black_periods_left},
@@ -530,7 +530,7 @@ archive::FinishedGame GameSync::Finished() const {
           .ended = std::chrono::system_clock::now(),
           .board_size = static_cast<int32_t>(state.board_size),
           .komi = state.komi,
-          .handicap_stones = record_->Root->Steup,
+          .handicap_stones = record_->Root()->Steup,
           .black_name = state.black_name,
           .white_name = state.white_name,
           .own_colour = state.OwnColour(),

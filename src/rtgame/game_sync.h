@@ -110,7 +110,7 @@ class GameSync {
 
   // ---- The record and the engine ------------------------------------------------------------
   std::optional<Ticket> Turn() const;
-  int64_t ColourToMove() const;
+  std::optional<sgf::Colour> ColourToMove() const;
   EngineOrder OrderFor(bool fresh) const;
   double GameKomi() const;
   void StartMove();

@@ -20,11 +20,12 @@ OrderedJson TimeJson(std::optional<TimePoint> when) {
                      fmt::gmtime(std::chrono::system_clock::to_time_t(seconds)), millis.count());
 }
 
-std::string Vertex(const sgf::Stone& point, int32_t board_size) {
-  if (point.X < 0 || point.Y < 0) return "pass";
-  std::string column = sgf::IntToAIChar(point.X);
-  for (char& c : column) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return column + std::to_string(board_size - point.Y);
+// The vertex as a person reads it: the column letter in upper case ("D4"; "pass" as it is).
+std::string ShownVertex(const sgf::Stone& point, int32_t board_size) {
+  std::string vertex = sgf::Vertex(point, board_size);
+  if (point.X < 0 || point.Y < 0) return vertex;
+  vertex.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(vertex.front())));
+  return vertex;
 }
 
 OrderedJson MoveJson(const sgf::Stone& move, int32_t board_size) {
@@ -32,7 +33,7 @@ OrderedJson MoveJson(const sgf::Stone& move, int32_t board_size) {
   object["colour"] = sgf::SgfLetter(sgf::ColourOfRecord(move.C).value_or(sgf::Colour::kBlack));
   object["x"] = move.X;
   object["y"] = move.Y;
-  object["vertex"] = Vertex(move, board_size);
+  object["vertex"] = ShownVertex(move, board_size);
   return object;
 }
 

@@ -41,7 +41,8 @@ FinishedGame SampleGame() {
 // The moves of the main line of a record read back from SGF.
 std::vector<sgf::Stone> MainLine(const sgf::Kifu& kifu) {
   std::vector<sgf::Stone> moves;
-  for (const sgf::Node* node = kifu.Root->GetChild(0); node != nullptr; node = node->GetChild(0)) {
+  for (const sgf::Node* node = kifu.Root()->GetChild(0); node != nullptr;
+       node = node->GetChild(0)) {
     moves.push_back(*node);
   }
   return moves;
@@ -63,10 +64,10 @@ TEST_F(GameArchiveTest, SavedRecordReadsBackAsTheGame) {
 
   const std::string text = ReadFile(Games() / "20261215-203100-room-8812.sgf");
   sgf::Kifu kifu = sgf::ParseSgf(text);
-  EXPECT_EQ(kifu.Size, 9);
-  EXPECT_FLOAT_EQ(kifu.Komi, 0.5f);
-  EXPECT_EQ(kifu.Handicap, 2);
-  EXPECT_EQ(kifu.Root->Steup, game.handicap_stones);
+  EXPECT_EQ(kifu.Size(), 9);
+  EXPECT_FLOAT_EQ(kifu.Komi(), 0.5f);
+  EXPECT_EQ(kifu.Handicap(), 2);
+  EXPECT_EQ(kifu.Root()->Steup, game.handicap_stones);
   EXPECT_EQ(MainLine(kifu), game.moves);
   EXPECT_EQ(text,
             "(;SZ[9]KM[0.5]HA[2]AB[cg][gc]CA[UTF-8]DT[2026-12-15]FF[4]GM[1]PB[kim\\]\\\\]"

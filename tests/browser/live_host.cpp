@@ -49,8 +49,8 @@ class ScriptedGame {
     opponent_ = std::move(opponent);
     started_ = std::chrono::system_clock::now() - 5min;
     kifu_ = {};
-    kifu_.Size = 9;
-    kifu_.Komi = 7;
+    kifu_.SetSize(9);
+    kifu_.SetKomi(7);
     kifu_.Last();
     played_ = 0;
     board_.PublishPlace({.in_room = true, .room = room_});
@@ -65,8 +65,9 @@ class ScriptedGame {
                 move.Y);
     board_.RecordThinking(1.2s);
     board_.PublishGame(State());
-    board_.PublishThinking(
-        kifu_.CurColor == sgf::B ? std::optional(std::chrono::system_clock::now()) : std::nullopt);
+    board_.PublishThinking(kifu_.CurColor() == sgf::Colour::kBlack
+                               ? std::optional(std::chrono::system_clock::now())
+                               : std::nullopt);
   }
 
   void PublishAnalysis(const status::EngineView& view) { board_.PublishAnalysis(room_, view); }
@@ -76,8 +77,8 @@ class ScriptedGame {
         .room = room_,
         .started = started_,
         .ended = std::chrono::system_clock::now(),
-        .board_size = kifu_.Size,
-        .komi = kifu_.Komi,
+        .board_size = kifu_.Size(),
+        .komi = kifu_.Komi(),
         .handicap_stones = {},
         .black_name = "orvex-bot",
         .white_name = opponent_,
@@ -103,11 +104,11 @@ class ScriptedGame {
     state.own_colour = sgf::Colour::kBlack;
     state.black_name = "orvex-bot";
     state.white_name = opponent_;
-    state.board_size = kifu_.Size;
-    state.komi = kifu_.Komi;
+    state.board_size = kifu_.Size();
+    state.komi = kifu_.Komi();
     state.moves = {kScript.begin(), kScript.begin() + static_cast<std::ptrdiff_t>(played_)};
-    state.position = status::BoardRows(kifu_.CurPos);
-    state.to_move = *sgf::ColourOfRecord(kifu_.CurColor);
+    state.position = status::BoardRows(kifu_.CurPos());
+    state.to_move = kifu_.CurColor();
     state.black_clock = {.seconds_left = 512, .periods_left = 3};
     state.white_clock = {.seconds_left = 47.5, .periods_left = 1};
     return state;

@@ -46,13 +46,13 @@ struct TreeShape {
 // One walk over the tree without recursion: a line of any length is only a long chain of nodes.
 TreeShape ShapeOf(const Kifu& kifu) {
   TreeShape shape;
-  std::vector<const Node*> pending = {kifu.Root};
+  std::vector<const Node*> pending = {kifu.Root()};
   while (!pending.empty()) {
     const Node* node = pending.back();
     pending.pop_back();
-    const bool is_root = node == kifu.Root;
-    if (node->C != sgf::Empty) shape.spellable &= Spellable(*node, kifu.Size);
-    for (const Stone& stone : node->Steup) shape.spellable &= Spellable(stone, kifu.Size);
+    const bool is_root = node == kifu.Root();
+    if (node->C != sgf::Empty) shape.spellable &= Spellable(*node, kifu.Size());
+    for (const Stone& stone : node->Steup) shape.spellable &= Spellable(stone, kifu.Size());
     shape.moveless_below_root |= !is_root && node->C == sgf::Empty;
     shape.setup_below_root |= !is_root && !node->Steup.empty();
     for (const Node* child : node->Childrens) pending.push_back(child);
@@ -63,13 +63,13 @@ TreeShape ShapeOf(const Kifu& kifu) {
 // Every move of the line to the current node is on the board or, where "tt" still reads as a
 // pass, a pass; every setup stone of the root is on the board.
 bool LineReplays(const Kifu& kifu) {
-  if (kifu.Root->C != sgf::Empty) return false;
-  for (const Stone& stone : kifu.Root->Steup) {
-    if (!OnBoard(stone, kifu.Size)) return false;
+  if (kifu.Root()->C != sgf::Empty) return false;
+  for (const Stone& stone : kifu.Root()->Steup) {
+    if (!OnBoard(stone, kifu.Size())) return false;
   }
-  for (const Node* node = kifu.CurNode; node != kifu.Root; node = node->Parent) {
+  for (const Node* node = kifu.CurNode(); node != kifu.Root(); node = node->Parent) {
     if (node->C == sgf::Empty) continue;
-    if (!OnBoard(*node, kifu.Size) && !(IsPass(*node) && kifu.Size <= 19)) return false;
+    if (!OnBoard(*node, kifu.Size()) && !(IsPass(*node) && kifu.Size() <= 19)) return false;
   }
   return true;
 }
@@ -94,9 +94,10 @@ void CheckWrittenLines(const Kifu& kifu) {
 void CheckReplay(const Kifu& kifu) {
   Kifu replayed = sgf::ParseSgf(kifu.ToCurSgf());
   replayed.Last();
-  Require(replayed.CurPos.Schema == kifu.CurPos.Schema, "the written line replays to the board");
-  Require(replayed.CurPos.BlackCap == kifu.CurPos.BlackCap &&
-              replayed.CurPos.WhiteCap == kifu.CurPos.WhiteCap,
+  Require(replayed.CurPos().Schema() == kifu.CurPos().Schema(),
+          "the written line replays to the board");
+  Require(replayed.CurPos().BlackCap() == kifu.CurPos().BlackCap() &&
+              replayed.CurPos().WhiteCap() == kifu.CurPos().WhiteCap(),
           "the written line replays to the captures");
   Require(replayed.MovesToCurrentNode() == kifu.MovesToCurrentNode(),
           "the written line holds every move");
@@ -110,7 +111,7 @@ void FuzzOneInput(std::string_view input) {
   const std::string line = kifu.ToCurSgf();
   Require(line == kifu.ToCleanSgf(), "a record read from SGF has no other properties to write");
   const std::vector<std::string> clean_lines = kifu.GetCleanSgf();
-  if (kifu.CurNode->Childrens.empty() && kifu.Root->C == sgf::Empty) {
+  if (kifu.CurNode()->Childrens.empty() && kifu.Root()->C == sgf::Empty) {
     Require(!clean_lines.empty() && clean_lines.front() == line,
             "the line to a leaf is the first clean line");
   }

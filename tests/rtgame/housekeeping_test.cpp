@@ -142,18 +142,20 @@ TEST_F(HousekeepingTest, FixedChatLineGoesOutAtMovesFiveAndSixOnOurTurn) {
   JoinAs(1);
   struct ChatCase {
     int hands;
-    int cur_color;
+    sgf::Colour cur_color;
     bool sent;
   };
   size_t expected = 0;
-  for (const ChatCase& row : {ChatCase{4, 1, false}, ChatCase{5, -1, false}, ChatCase{5, 1, true},
-                              ChatCase{6, 1, true}, ChatCase{7, 1, false}}) {
+  using enum sgf::Colour;
+  for (const ChatCase& row :
+       {ChatCase{4, kBlack, false}, ChatCase{5, kWhite, false}, ChatCase{5, kBlack, true},
+        ChatCase{6, kBlack, true}, ChatCase{7, kBlack, false}}) {
     GameState state = ReadGameState(GameInfo());
     state.hands_count = row.hands;
     state.cur_color = row.cur_color;
     game_->requests().Chat(state, "57");
     if (row.sent) ++expected;
-    EXPECT_EQ(Sent("chat").size(), expected) << row.hands << " " << row.cur_color;
+    EXPECT_EQ(Sent("chat").size(), expected) << row.hands << " " << sgf::SgfLetter(row.cur_color);
   }
   EXPECT_EQ(Sent("chat").back(),
             WithEnvelope("57", {{"user_name", "黑棋"}, {"content", "我正在使用Orvex"}}));

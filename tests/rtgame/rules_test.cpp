@@ -89,12 +89,12 @@ TEST(GameStateDecoding, ReadsTheStateAndTheOwnClockFromTheGameInformation) {
     const char* name;
     utils::Json info;
     GameStatus status;
-    int64_t role;
+    std::optional<sgf::Colour> role;
     ClockReading clock;
     bool away;
   };
   const StateCase cases[] = {
-      {"nothing known", utils::Json::object(), GameStatus::kNotStarted, 0, {}, false},
+      {"nothing known", utils::Json::object(), GameStatus::kNotStarted, std::nullopt, {}, false},
       {"black playing, clock in main time",
        {{"status", 2},
         {"role", 1},
@@ -102,7 +102,7 @@ TEST(GameStateDecoding, ReadsTheStateAndTheOwnClockFromTheGameInformation) {
         {"blackReadSecLimit", 3},
         {"readSecTime", 30}},
        GameStatus::kPlaying,
-       1,
+       sgf::Colour::kBlack,
        {.main_time_left = 95500ms, .periods_left = 3, .period_length = 30s},
        false},
       {"white reads white's fields, numbers as text",
@@ -113,19 +113,19 @@ TEST(GameStateDecoding, ReadsTheStateAndTheOwnClockFromTheGameInformation) {
         {"blackReadTime", 400},
         {"whiteIsOff", 1}},
        GameStatus::kFinished,
-       -1,
+       sgf::Colour::kWhite,
        {.main_time_left = 0ms, .periods_left = 1, .period_length = std::nullopt},
        true},
       {"a status the play client does not act on",
        {{"status", 7}},
        GameStatus::kOther,
-       0,
+       std::nullopt,
        {},
        false},
       {"status 1 is not started yet",
        {{"status", 1}, {"role", 1}, {"blackIsOff", 1}},
        GameStatus::kNotStarted,
-       1,
+       sgf::Colour::kBlack,
        {},
        true},
   };
@@ -155,7 +155,9 @@ TEST(GameStateDecoding, ReadsMovesRoomsAndCountingRequests) {
   EXPECT_EQ(pass->number, 0);
   for (const utils::Json& unreadable :
        {utils::Json::object(), utils::Json{{"move", 5}}, utils::Json{{"move", {{"x", 3}}}},
-        utils::Json{{"move", {{"x", "3"}, {"y", 4}}}}}) {
+        utils::Json{{"move", {{"x", "3"}, {"y", 4}, {"c", 1}}}},
+        utils::Json{{"move", {{"x", 3}, {"y", 4}}}},
+        utils::Json{{"move", {{"x", 3}, {"y", 4}, {"c", 0}}}}}) {
     EXPECT_FALSE(ReadMoveEvent(unreadable).has_value()) << unreadable.dump();
   }
 
@@ -225,6 +227,9 @@ utils::Json AsText(const utils::Json& message) {
 }
 
 std::string Described(const GameState& state) {
+  auto code = [](const std::optional<sgf::Colour>& colour) {
+    return colour ? std::to_string(sgf::ServerCode(*colour)) : std::string("none");
+  };
   auto ms = [](const std::optional<std::chrono::milliseconds>& value) {
     return value ? std::to_string(value->count()) : std::string("unknown");
   };
@@ -233,10 +238,10 @@ std::string Described(const GameState& state) {
       "status {} role {} to move {} hands {} size {} black main {} period {} periods {} white "
       "main {} black periods {} white periods {} komi {} result {} start {} own main {} own "
       "periods {} own period {} away {} {} table {} {}",
-      static_cast<int>(state.status), state.role, state.cur_color, state.hands_count,
+      static_cast<int>(state.status), code(state.role), code(state.cur_color), state.hands_count,
       state.board_size, state.black_read_time, state.read_sec_time, state.read_sec_limit,
       state.white_read_time, state.black_periods_left, state.white_periods_left, state.komi,
-      state.result, state.start_time, ms(own.main_time_left),
+      code(state.result), state.start_time, ms(own.main_time_left),
       own.periods_left ? std::to_string(*own.periods_left) : "unknown", ms(own.period_length),
       state.black_is_off, state.white_is_off, state.black_name, state.result_desc);
 }
@@ -295,7 +300,7 @@ TEST(GameStateDecoding, NumbersSentAsTextReadAsTheNumbers) {
   ASSERT_TRUE(from_numbers && from_text);
   EXPECT_EQ(from_text->Stone(), from_numbers->Stone());
   EXPECT_EQ(from_text->number, from_numbers->number);
-  EXPECT_EQ(from_text->colour, -1);
+  EXPECT_EQ(from_text->colour, sgf::Colour::kWhite);
 
   EXPECT_EQ(ReadCountingRequest({{"type", 1}, {"rule", AsText({{"cn", -2.5}})}}), -2.5);
   EXPECT_EQ(ReadListedGame(AsText({{"id", 812}, {"status", 2}})).status, GameStatus::kPlaying);
@@ -369,13 +374,13 @@ TEST(CurrencyCheck, AnAnswerGoesOutOnlyForTheTurnTheGameStateGivesNow) {
 TEST(CurrencyCheck, TheTurnIsThePlayClientsMoveAfterWhatTheServerAndTheRecordHold) {
   GameState state;
   state.status = GameStatus::kPlaying;
-  state.role = -1;
+  state.role = sgf::Colour::kWhite;
   state.hands_count = 6;
-  EXPECT_EQ(TurnOf(state, 4, -1, "57", 2), (Ticket{"57", 7, 2}));
-  EXPECT_EQ(TurnOf(state, 9, -1, "57", 2), (Ticket{"57", 10, 2}));
-  EXPECT_EQ(TurnOf(state, 9, 1, "57", 2), std::nullopt);
+  EXPECT_EQ(TurnOf(state, 4, sgf::Colour::kWhite, "57", 2), (Ticket{"57", 7, 2}));
+  EXPECT_EQ(TurnOf(state, 9, sgf::Colour::kWhite, "57", 2), (Ticket{"57", 10, 2}));
+  EXPECT_EQ(TurnOf(state, 9, sgf::Colour::kBlack, "57", 2), std::nullopt);
   state.status = GameStatus::kFinished;
-  EXPECT_EQ(TurnOf(state, 9, -1, "57", 2), std::nullopt);
+  EXPECT_EQ(TurnOf(state, 9, sgf::Colour::kWhite, "57", 2), std::nullopt);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ void ReadProperty(Kifu& kifu, Node& node, std::string_view prop) {
 
 Kifu ParseSgfByPatterns(std::string_view text) {
   Kifu kifu;
-  kifu.SgfStr = std::string(text);
+  kifu.SetSgfStr(std::string(text));
   Node* node = nullptr;
   std::vector<Node*> stack;
   ForEachMatch(*reg_seq, text, "();", [&](std::string_view piece) {
@@ -91,7 +91,7 @@ Kifu ParseSgfByPatterns(std::string_view text) {
       node = stack.back();
       if (stack.size() > 1) stack.pop_back();
     } else {
-      node = node == nullptr ? kifu.Root : node->AppendChild(kifu.Nodes);
+      node = node == nullptr ? kifu.Root() : kifu.AppendChild(*node);
       ForEachMatch(*reg_node, piece, kCapitals,
                    [&](std::string_view prop) { ReadProperty(kifu, *node, prop); });
     }

@@ -43,18 +43,18 @@ std::string FirstOf(std::initializer_list<std::string> differences) {
 
 std::string SettingsDifference(const Kifu& a, const Kifu& b) {
   return FirstOf({
-      Differs("Size", a.Size, b.Size),
-      Differs("Komi bits", std::bit_cast<uint32_t>(a.Komi), std::bit_cast<uint32_t>(b.Komi)),
-      Differs("Handicap", a.Handicap, b.Handicap),
-      Differs("NodeCount", a.NodeCount, b.NodeCount),
-      Differs("CurColor", a.CurColor, b.CurColor),
-      Differs("CurPath", a.CurPath, b.CurPath),
-      Differs("SgfStr", a.SgfStr, b.SgfStr),
-      Differs("CurPos.Size", a.CurPos.Size, b.CurPos.Size),
-      Differs("CurPos.Schema", a.CurPos.Schema, b.CurPos.Schema),
-      Differs("CurPos.BlackCap", a.CurPos.BlackCap, b.CurPos.BlackCap),
-      Differs("CurPos.WhiteCap", a.CurPos.WhiteCap, b.CurPos.WhiteCap),
-      Differs("CurPos.HisNode", a.CurPos.HisNode, b.CurPos.HisNode),
+      Differs("Size", a.Size(), b.Size()),
+      Differs("Komi bits", std::bit_cast<uint32_t>(a.Komi()), std::bit_cast<uint32_t>(b.Komi())),
+      Differs("Handicap", a.Handicap(), b.Handicap()),
+      Differs("NodeCount", a.NodeCount(), b.NodeCount()),
+      Differs("CurColor", a.CurColor(), b.CurColor()),
+      Differs("CurPath", a.CurPath(), b.CurPath()),
+      Differs("SgfStr", a.SgfStr(), b.SgfStr()),
+      Differs("CurPos.Size", a.CurPos().Size(), b.CurPos().Size()),
+      Differs("CurPos.Schema()", a.CurPos().Schema(), b.CurPos().Schema()),
+      Differs("CurPos.BlackCap()", a.CurPos().BlackCap(), b.CurPos().BlackCap()),
+      Differs("CurPos.WhiteCap()", a.CurPos().WhiteCap(), b.CurPos().WhiteCap()),
+      Differs("CurPos.HisNode()", a.CurPos().HisNode(), b.CurPos().HisNode()),
   });
 }
 
@@ -78,7 +78,7 @@ std::string OwnFieldsDifference(const Kifu& ka, const Kifu& kb, const Node& a, c
       Differs("LastSelect", a.LastSelect, b.LastSelect),
       Differs("Info", a.Info, b.Info),
       Differs("children", a.Childrens.size(), b.Childrens.size()),
-      Differs("current node", &a == ka.CurNode, &b == kb.CurNode),
+      Differs("current node", &a == ka.CurNode(), &b == kb.CurNode()),
   });
   if (!difference.empty()) return difference;
   size_t index = 0;
@@ -106,9 +106,9 @@ std::string PathOf(const Node& node) {
 
 std::string RecordDifference(const Kifu& a, const Kifu& b) {
   if (std::string difference = SettingsDifference(a, b); !difference.empty()) return difference;
-  if ((a.CurNode == nullptr) != (b.CurNode == nullptr)) return "only one has a current node";
+  if ((a.CurNode() == nullptr) != (b.CurNode() == nullptr)) return "only one has a current node";
   // Without recursion: a record may be one long chain of nodes.
-  std::vector<std::pair<const Node*, const Node*>> pending = {{a.Root, b.Root}};
+  std::vector<std::pair<const Node*, const Node*>> pending = {{a.Root(), b.Root()}};
   while (!pending.empty()) {
     auto [node_a, node_b] = pending.back();
     pending.pop_back();

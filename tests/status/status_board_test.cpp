@@ -30,7 +30,7 @@ LiveGame GameAfter(size_t moves) {
   static const sgf::Stone kSequence[] = {{2, 2, sgf::B},   {1, 1, sgf::W}, {3, 1, sgf::B},
                                          {-1, -1, sgf::W}, {1, 3, sgf::B}, {3, 3, sgf::W}};
   sgf::Kifu kifu;
-  kifu.Size = 5;
+  kifu.SetSize(5);
   kifu.Last();
   LiveGame game;
   game.room = "41";
@@ -43,8 +43,8 @@ LiveGame GameAfter(size_t moves) {
     EXPECT_TRUE(kifu.Play(kSequence[i]));
     game.moves.push_back(kSequence[i]);
   }
-  game.position = BoardRows(kifu.CurPos);
-  game.to_move = *sgf::ColourOfRecord(kifu.CurColor);
+  game.position = BoardRows(kifu.CurPos());
+  game.to_move = kifu.CurColor();
   return game;
 }
 

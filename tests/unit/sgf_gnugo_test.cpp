@@ -14,11 +14,6 @@
 namespace orvex::sgf {
 namespace {
 
-std::string Vertex(const Stone& point, int32_t size) {
-  if (point.X < 0) return "pass";
-  return IntToAIChar(point.X) + std::to_string(size - point.Y);
-}
-
 // The engine word of a record colour; the games here hold black and white moves only.
 std::string EngineWordOf(int32_t colour) {
   return std::string(EngineWord(*ColourOfRecord(colour)));
@@ -41,8 +36,8 @@ std::vector<Stone> SortedStones(std::vector<Stone> stones) {
 
 std::vector<Stone> StonesOf(const Position& position, int32_t colour) {
   std::vector<Stone> stones;
-  for (int32_t x = 0; x < position.Size; ++x) {
-    for (int32_t y = 0; y < position.Size; ++y) {
+  for (int32_t x = 0; x < position.Size(); ++x) {
+    for (int32_t y = 0; y < position.Size(); ++y) {
       if (position.GetPosition(x, y) == colour) stones.push_back(Stone{x, y, Empty});
     }
   }
@@ -64,25 +59,25 @@ class GnuGoOracle {
     for (int32_t colour : {B, W}) {
       auto listed = engine_.Exec("list_stones " + EngineWordOf(colour));
       ASSERT_TRUE(listed.ok());
-      auto points = ParseMove(*listed, kifu.Size);
+      auto points = ParseMove(*listed, kifu.Size());
       ASSERT_TRUE(points.ok()) << *listed;
-      ASSERT_EQ(SortedStones(*points), StonesOf(kifu.CurPos, colour));
+      ASSERT_EQ(SortedStones(*points), StonesOf(kifu.CurPos(), colour));
     }
     // GNU Go counts the stones the given colour has captured.
     auto by_black = engine_.Exec("captures black");
     auto by_white = engine_.Exec("captures white");
     ASSERT_TRUE(by_black.ok() && by_white.ok());
-    ASSERT_EQ(*by_black, std::to_string(kifu.CurPos.BlackCap));
-    ASSERT_EQ(*by_white, std::to_string(kifu.CurPos.WhiteCap));
+    ASSERT_EQ(*by_black, std::to_string(kifu.CurPos().BlackCap()));
+    ASSERT_EQ(*by_white, std::to_string(kifu.CurPos().WhiteCap()));
   }
 
   // A move the record refused: GNU Go must refuse it too.
   void CheckRefusal(const Kifu& kifu, const Stone& move, Tally& tally) {
-    bool ko_retake = !kifu.CurPos.CheckKO(move.X, move.Y, move.C, 1);
+    bool ko_retake = !kifu.CurPos().CheckKO(move.X, move.Y, move.C, 1);
     (ko_retake ? tally.ko_refusals : tally.suicide_refusals)++;
-    auto legal = engine_.Exec("is_legal " + EngineWordOf(move.C) + " " + Vertex(move, kifu.Size));
+    auto legal = engine_.Exec("is_legal " + EngineWordOf(move.C) + " " + Vertex(move, kifu.Size()));
     ASSERT_TRUE(legal.ok());
-    EXPECT_EQ(*legal, "0") << "GNU Go allows " << Vertex(move, kifu.Size);
+    EXPECT_EQ(*legal, "0") << "GNU Go allows " << Vertex(move, kifu.Size());
   }
 
   void PlayRandomGame(int32_t size, unsigned seed, Tally& tally) {
@@ -96,13 +91,13 @@ class GnuGoOracle {
     int32_t colour = B;
     for (int move = 0; passes < 2 && move < move_limit; ++move, colour = -colour) {
       std::vector<Stone> candidates;
-      for (const Stone& point : StonesOf(kifu.CurPos, Empty)) {
-        if (!IsOwnEye(kifu.CurPos, point.X, point.Y, colour)) {
+      for (const Stone& point : StonesOf(kifu.CurPos(), Empty)) {
+        if (!IsOwnEye(kifu.CurPos(), point.X, point.Y, colour)) {
           candidates.push_back(Stone{point.X, point.Y, colour});
         }
       }
       std::shuffle(candidates.begin(), candidates.end(), random);
-      const int64_t captured_before = kifu.CurPos.BlackCap + kifu.CurPos.WhiteCap;
+      const int64_t captured_before = kifu.CurPos().BlackCap() + kifu.CurPos().WhiteCap();
       Stone chosen{-1, -1, colour};
       for (const Stone& candidate : candidates) {
         if (kifu.Play(candidate)) {
@@ -122,7 +117,7 @@ class GnuGoOracle {
       CheckBoardsAgree(kifu);
       if (::testing::Test::HasFatalFailure()) return;
       ++tally.moves;
-      if (kifu.CurPos.BlackCap + kifu.CurPos.WhiteCap > captured_before) ++tally.captures;
+      if (kifu.CurPos().BlackCap() + kifu.CurPos().WhiteCap() > captured_before) ++tally.captures;
     }
   }
 

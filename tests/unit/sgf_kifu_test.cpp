@@ -15,12 +15,12 @@ using Rows = std::vector<std::string>;
 TEST(SgfKifu, LastReplaysTheMainLine) {
   Kifu kifu = ParseSgf("(;SZ[9];B[ee];W[cc])");
   const Position& position = kifu.Last();
-  EXPECT_EQ(&position, &kifu.CurPos);
-  ASSERT_NE(kifu.CurNode, nullptr);
-  EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode), (Stone{2, 2, W}));
-  EXPECT_EQ(kifu.CurColor, B);
-  EXPECT_EQ(kifu.NodeCount, 2);
-  EXPECT_EQ(kifu.CurPath, 2);
+  EXPECT_EQ(&position, &kifu.CurPos());
+  ASSERT_NE(kifu.CurNode(), nullptr);
+  EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode()), (Stone{2, 2, W}));
+  EXPECT_EQ(kifu.CurColor(), Colour::kBlack);
+  EXPECT_EQ(kifu.NodeCount(), 2);
+  EXPECT_EQ(kifu.CurPath(), 2);
   EXPECT_EQ(position.GetPosition(4, 4), B);
   EXPECT_EQ(position.GetPosition(2, 2), W);
 }
@@ -28,41 +28,41 @@ TEST(SgfKifu, LastReplaysTheMainLine) {
 TEST(SgfKifu, SetupStonesOfTheLastNodeAreReplayed) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[dd][ff])");
   kifu.Last();
-  EXPECT_EQ(kifu.CurNode, kifu.Root);
-  EXPECT_EQ(kifu.CurColor, B);
-  EXPECT_EQ(kifu.CurPos.GetPosition(3, 3), B);
-  EXPECT_EQ(kifu.CurPos.GetPosition(5, 5), B);
+  EXPECT_EQ(kifu.CurNode(), kifu.Root());
+  EXPECT_EQ(kifu.CurColor(), Colour::kBlack);
+  EXPECT_EQ(kifu.CurPos().GetPosition(3, 3), B);
+  EXPECT_EQ(kifu.CurPos().GetPosition(5, 5), B);
 }
 
 TEST(SgfKifu, GoToClampsAndStopsAtTheStepCount) {
   Kifu kifu = ParseSgf("(;SZ[9]AW[aa];B[ee];W[cc]AB[gg];B[dd])");
   kifu.GoTo(0);
-  EXPECT_EQ(kifu.CurNode, kifu.Root);
-  EXPECT_EQ(Diagram(kifu.CurPos), Rows(9, "........."));
+  EXPECT_EQ(kifu.CurNode(), kifu.Root());
+  EXPECT_EQ(Diagram(kifu.CurPos()), Rows(9, "........."));
 
   kifu.GoTo(1);
-  EXPECT_EQ(kifu.CurPos.GetPosition(0, 0), W);
-  EXPECT_EQ(kifu.CurPos.GetPosition(4, 4), B);
-  EXPECT_EQ(kifu.CurColor, W);
+  EXPECT_EQ(kifu.CurPos().GetPosition(0, 0), W);
+  EXPECT_EQ(kifu.CurPos().GetPosition(4, 4), B);
+  EXPECT_EQ(kifu.CurColor(), Colour::kWhite);
 
   kifu.GoTo(2);  // the W node's own setup stone waits until the walk moves on from it
-  EXPECT_EQ(kifu.CurPos.GetPosition(6, 6), Empty);
+  EXPECT_EQ(kifu.CurPos().GetPosition(6, 6), Empty);
 
   kifu.GoTo(100);
-  EXPECT_EQ(kifu.CurPath, kifu.NodeCount);
-  EXPECT_EQ(kifu.CurPos.GetPosition(6, 6), B);
-  EXPECT_EQ(kifu.CurPos.GetPosition(3, 3), B);
-  EXPECT_EQ(kifu.CurColor, W);
+  EXPECT_EQ(kifu.CurPath(), kifu.NodeCount());
+  EXPECT_EQ(kifu.CurPos().GetPosition(6, 6), B);
+  EXPECT_EQ(kifu.CurPos().GetPosition(3, 3), B);
+  EXPECT_EQ(kifu.CurColor(), Colour::kWhite);
 }
 
 TEST(SgfKifu, ANodeWithoutAMoveIsSteppedOverAsOneStep) {
   Kifu kifu = ParseSgf("(;SZ[9];B[aa];C[no move here];W[bb])");
   kifu.Last();
-  EXPECT_EQ(kifu.NodeCount, 2);
-  EXPECT_EQ(kifu.CurNode, kifu.Root->GetChild(0)->GetChild(0));
-  EXPECT_EQ(kifu.CurColor, W);
-  EXPECT_EQ(kifu.CurPos.GetPosition(0, 0), B);
-  EXPECT_EQ(kifu.CurPos.GetPosition(0, 1), Empty);
+  EXPECT_EQ(kifu.NodeCount(), 2);
+  EXPECT_EQ(kifu.CurNode(), kifu.Root()->GetChild(0)->GetChild(0));
+  EXPECT_EQ(kifu.CurColor(), Colour::kWhite);
+  EXPECT_EQ(kifu.CurPos().GetPosition(0, 0), B);
+  EXPECT_EQ(kifu.CurPos().GetPosition(0, 1), Empty);
 }
 
 TEST(SgfKifu, PlayRefusesOccupiedPointsSuicideAndUnpositionedRecords) {
@@ -75,13 +75,13 @@ TEST(SgfKifu, PlayRefusesOccupiedPointsSuicideAndUnpositionedRecords) {
   EXPECT_FALSE(kifu.Play({0, 0, B}));  // suicide
   EXPECT_FALSE(kifu.Play({5, 0, B}));  // beyond the board
   EXPECT_FALSE(kifu.Play({2, 2, Empty}));
-  EXPECT_EQ(kifu.NodeCount, 2);
-  EXPECT_TRUE(kifu.Root->Childrens.empty());
+  EXPECT_EQ(kifu.NodeCount(), 2);
+  EXPECT_TRUE(kifu.Root()->Childrens.empty());
 
   EXPECT_TRUE(kifu.Play({-1, -1, B}));
-  EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode), (Stone{-1, -1, B}));
-  EXPECT_EQ(kifu.CurColor, W);
-  EXPECT_EQ(kifu.NodeCount, 3);
+  EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode()), (Stone{-1, -1, B}));
+  EXPECT_EQ(kifu.CurColor(), Colour::kWhite);
+  EXPECT_EQ(kifu.NodeCount(), 3);
 }
 
 // A true ko: White's capture at (1,1) takes the single stone at (2,1), and Black's retake there
@@ -90,12 +90,12 @@ TEST(SgfKifu, AKoRetakeWaitsOneMove) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[ba][ab][bc][cb]AW[ca][db][cc])");
   kifu.Last();
   ASSERT_TRUE(kifu.Play({1, 1, W}));
-  EXPECT_EQ(kifu.CurPos.WhiteCap, 1);
+  EXPECT_EQ(kifu.CurPos().WhiteCap(), 1);
   EXPECT_FALSE(kifu.Play({2, 1, B}));
   ASSERT_TRUE(kifu.Play({8, 8, B}));
   ASSERT_TRUE(kifu.Play({8, 7, W}));
   ASSERT_TRUE(kifu.Play({2, 1, B}));
-  EXPECT_EQ(kifu.CurPos.BlackCap, 1);
+  EXPECT_EQ(kifu.CurPos().BlackCap(), 1);
 }
 
 // Black's capture at (2,1) takes one white stone, but White's answer at that point takes two black
@@ -104,11 +104,11 @@ TEST(SgfKifu, ARetakeThatCapturesMoreThanOneStoneIsNoKo) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[ba][ab][bc][db]AW[ca][da][bb][eb][cc][dc])");
   kifu.Last();
   ASSERT_TRUE(kifu.Play({2, 1, B}));
-  EXPECT_EQ(kifu.CurPos.BlackCap, 1);
+  EXPECT_EQ(kifu.CurPos().BlackCap(), 1);
   ASSERT_TRUE(kifu.Play({1, 1, W}));
-  EXPECT_EQ(kifu.CurPos.WhiteCap, 2);
-  EXPECT_EQ(kifu.CurPos.GetPosition(2, 1), Empty);
-  EXPECT_EQ(kifu.CurPos.GetPosition(3, 1), Empty);
+  EXPECT_EQ(kifu.CurPos().WhiteCap(), 2);
+  EXPECT_EQ(kifu.CurPos().GetPosition(2, 1), Empty);
+  EXPECT_EQ(kifu.CurPos().GetPosition(3, 1), Empty);
 }
 
 TEST(SgfKifu, PlayingTheSameMoveAgainAddsASecondChild) {
@@ -117,37 +117,37 @@ TEST(SgfKifu, PlayingTheSameMoveAgainAddsASecondChild) {
   ASSERT_TRUE(kifu.Play({2, 2, W}));
   kifu.GoTo(1);
   ASSERT_TRUE(kifu.Play({2, 2, W}));
-  EXPECT_EQ(Describe(*kifu.Root), "-[B4,4[W2,2|W2,2]]");
-  EXPECT_EQ(kifu.CurNode, kifu.Root->GetChild(0)->GetChild(1));
+  EXPECT_EQ(Describe(*kifu.Root()), "-[B4,4[W2,2|W2,2]]");
+  EXPECT_EQ(kifu.CurNode(), kifu.Root()->GetChild(0)->GetChild(1));
   kifu.Last();
-  EXPECT_EQ(kifu.CurNode, kifu.Root->GetChild(0)->GetChild(0));
-  EXPECT_EQ(kifu.Root->GetChild(0)->GetChild(2), nullptr);
+  EXPECT_EQ(kifu.CurNode(), kifu.Root()->GetChild(0)->GetChild(0));
+  EXPECT_EQ(kifu.Root()->GetChild(0)->GetChild(2), nullptr);
 }
 
 // A read record's nodes sit in one block sized for the text; moves played later need more
 // blocks, and a record moved into another must keep every node where it was.
 TEST(SgfKifu, NodesStayPutWhenTheRecordMovesAndGrowsPastItsFirstBlock) {
   Kifu read = ParseSgf("(;SZ[9];B[ee])");
-  const Node* first_move = read.Root->GetChild(0);
+  const Node* first_move = read.Root()->GetChild(0);
   Kifu kifu = ParseSgf("(;SZ[19];B[aa];W[bb])");
   kifu = std::move(read);
-  EXPECT_EQ(kifu.Root->GetChild(0), first_move);
+  EXPECT_EQ(kifu.Root()->GetChild(0), first_move);
   kifu.Last();
   constexpr int kPasses = 100;
   for (int i = 0; i < kPasses; ++i) ASSERT_TRUE(kifu.Play({-1, -1, i % 2 == 0 ? W : B}));
-  EXPECT_EQ(kifu.NodeCount, 1 + kPasses);
+  EXPECT_EQ(kifu.NodeCount(), 1 + kPasses);
 
   int depth = 0;
-  const Node* node = kifu.Root;
+  const Node* node = kifu.Root();
   for (const Node* child = node->Childrens.front(); child != nullptr;
        child = child->Childrens.front()) {
     ASSERT_EQ(child->Parent, node) << "at depth " << depth;
-    ASSERT_EQ(child->Childrens.size(), child == kifu.CurNode ? 0u : 1u) << "at depth " << depth;
+    ASSERT_EQ(child->Childrens.size(), child == kifu.CurNode() ? 0u : 1u) << "at depth " << depth;
     node = child;
     ++depth;
   }
   EXPECT_EQ(depth, 1 + kPasses);
-  EXPECT_EQ(node, kifu.CurNode);
+  EXPECT_EQ(node, kifu.CurNode());
   EXPECT_EQ(*static_cast<const Stone*>(first_move), (Stone{4, 4, B}));
 }
 

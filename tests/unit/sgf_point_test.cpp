@@ -29,6 +29,15 @@ TEST(SgfPoint, CoordinatesWriteAsSgfLettersWithPassAsT) {
   EXPECT_EQ(ToNum("A", 0), 'A' - 97);
 }
 
+TEST(SgfPoint, PointsWriteAsEngineVerticesWithNegativeCoordinatesAsPass) {
+  EXPECT_EQ(Vertex(Stone{3, 15}, 19), "d4");
+  EXPECT_EQ(Vertex(Stone{8, 0}, 19), "j19");
+  EXPECT_EQ(Vertex(Stone{0, 8}, 9), "a1");
+  for (const Stone& pass : {Stone{-1, -1}, Stone{-1, 4}, Stone{4, -1}, Stone{-2, 3}}) {
+    EXPECT_EQ(Vertex(pass, 19), "pass") << pass.X << ", " << pass.Y;
+  }
+}
+
 struct VertexCase {
   std::string text;
   int32_t size;
@@ -73,7 +82,7 @@ TEST(SgfPoint, EveryVertexBuiltFromAPointReadsBackAsThatPoint) {
   for (int32_t size = 1; size <= 25; ++size) {
     for (int32_t x = 0; x < size; ++x) {
       for (int32_t y = 0; y < size; ++y) {
-        std::string vertex = IntToAIChar(x) + std::to_string(size - y);
+        std::string vertex = Vertex(Stone{x, y}, size);
         auto points = ParseMove(vertex, size);
         ASSERT_TRUE(points.ok()) << vertex;
         ASSERT_EQ(*points, (std::vector<Stone>{Stone{x, y}})) << vertex << " on " << size;

@@ -146,9 +146,9 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
                                    : position.Move(c.move.X, c.move.Y, c.move.C);
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Diagram(position), c.after);
-    EXPECT_EQ(position.BlackCap, c.black_cap);
-    EXPECT_EQ(position.WhiteCap, c.white_cap);
-    EXPECT_EQ(position.HisNode, c.ko);
+    EXPECT_EQ(position.BlackCap(), c.black_cap);
+    EXPECT_EQ(position.WhiteCap(), c.white_cap);
+    EXPECT_EQ(position.HisNode(), c.ko);
   }
 }
 
@@ -159,11 +159,11 @@ TEST(SgfPosition, OnlyAMoveOfTheCapturedColourClearsTheKoRecord) {
   EXPECT_TRUE(position.CheckKO(1, 1, W, 2));
   EXPECT_TRUE(position.CheckKO(1, 1, B, 1));
   position.Play(-1, -1, B);
-  EXPECT_EQ(position.HisNode, (Stone{1, 1, W}));
+  EXPECT_EQ(position.HisNode(), (Stone{1, 1, W}));
   position.ResetKO(1, 1, W);
-  EXPECT_EQ(position.HisNode, (Stone{1, 1, W}));
+  EXPECT_EQ(position.HisNode(), (Stone{1, 1, W}));
   position.Play(-1, -1, W);
-  EXPECT_EQ(position.HisNode, Stone{});
+  EXPECT_EQ(position.HisNode(), Stone{});
   EXPECT_TRUE(position.CheckKO(1, 1, W, 1));
 }
 
@@ -172,8 +172,8 @@ TEST(SgfPosition, CloneSharesNothingWithItsSource) {
   Position copy = source.Clone();
   copy.Play(2, 1, B);
   EXPECT_EQ(Diagram(source), (Rows{".X...", "XO...", ".X...", ".....", "....."}));
-  EXPECT_EQ(source.BlackCap, 0);
-  EXPECT_EQ(copy.BlackCap, 1);
+  EXPECT_EQ(source.BlackCap(), 0);
+  EXPECT_EQ(copy.BlackCap(), 1);
 }
 
 TEST(SgfPosition, ChainWalkStopsAtTheFirstLiberty) {
@@ -183,14 +183,14 @@ TEST(SgfPosition, ChainWalkStopsAtTheFirstLiberty) {
   std::vector<int32_t> expected(25, 0);
   expected[position.GetCoor(1, 0)] = B;
   expected[position.GetCoor(0, 0)] = 3;
-  EXPECT_EQ(scratch.Schema, expected);
+  EXPECT_EQ(scratch.Schema(), expected);
 
   Position dead = BoardFrom({"XO...", "O....", ".....", ".....", "....."});
   Position marks(5);
   dead.FindAreaByC(marks, 0, 0, B);
   expected.assign(25, 0);
   expected[0] = B;
-  EXPECT_EQ(marks.Schema, expected);
+  EXPECT_EQ(marks.Schema(), expected);
 }
 
 TEST(SgfPosition, CheckDeadListsDeadChainsInNeighbourAndColumnOrder) {
@@ -201,8 +201,8 @@ TEST(SgfPosition, CheckDeadListsDeadChainsInNeighbourAndColumnOrder) {
             (std::vector<Stone>{{1, 0, W}, {1, 1, W}, {2, 0, W}, {2, 1, W}, {0, 2, W}, {1, 3, W}}));
   EXPECT_EQ(Diagram(position), (Rows{"X..X.", "X..X.", ".XXX.", "X.X..", ".X..."}));
   position.CapStones(dead);
-  EXPECT_EQ(position.BlackCap, 6);
-  EXPECT_EQ(position.WhiteCap, 0);
+  EXPECT_EQ(position.BlackCap(), 6);
+  EXPECT_EQ(position.WhiteCap(), 0);
 
   std::vector<Stone> list;
   position.CalcDeadNotCap(0, 0, B, list);
@@ -233,14 +233,14 @@ TEST(SgfPosition, DeadStonesAndRecolouringCountAsCaptures) {
   Position position = BoardFrom({"XO...", ".....", ".....", ".....", "....."});
   position.SetDead({{0, 0}, {2, 2}});
   EXPECT_EQ(Diagram(position)[0], "OO...");
-  EXPECT_EQ(position.WhiteCap, 1);
-  EXPECT_EQ(position.BlackCap, 0);
+  EXPECT_EQ(position.WhiteCap(), 1);
+  EXPECT_EQ(position.BlackCap(), 0);
 
   position.SetColor({{1, 0}, {3, 3}}, B);
   EXPECT_EQ(Diagram(position)[0], "OX...");
   EXPECT_EQ(Diagram(position)[3], "...X.");
-  EXPECT_EQ(position.BlackCap, 1);
-  EXPECT_EQ(position.WhiteCap, 1);
+  EXPECT_EQ(position.BlackCap(), 1);
+  EXPECT_EQ(position.WhiteCap(), 1);
 }
 
 TEST(SgfPosition, StonesListAndSetUpUseSgfLetters) {
@@ -266,7 +266,7 @@ TEST(SgfPosition, NeighboursAndCellIndexFollowTheBoardEdges) {
   EXPECT_EQ(position.GetPosition(5, 0), Empty);
   position.SetPosition(-1, -1, B);
   position.SetPosition(0, 5, B);
-  EXPECT_EQ(position.Schema, std::vector<int32_t>(25, Empty));
+  EXPECT_EQ(position.Schema(), std::vector<int32_t>(25, Empty));
 }
 
 }  // namespace

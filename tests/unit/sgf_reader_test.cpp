@@ -85,15 +85,15 @@ TEST(SgfReader, ReadsMovesSetupAndGameSettings) {
     for (const ReadCase& c : cases) {
       SCOPED_TRACE(reader.name + ": " + c.name);
       Kifu kifu = reader.read(c.text);
-      EXPECT_EQ(kifu.Size, c.size);
-      EXPECT_EQ(kifu.Komi, c.komi);
-      EXPECT_EQ(kifu.Handicap, c.handicap);
-      EXPECT_EQ(kifu.NodeCount, c.node_count);
-      EXPECT_EQ(Describe(*kifu.Root), c.tree);
-      EXPECT_TRUE(ParentsPointUp(*kifu.Root));
-      EXPECT_EQ(kifu.SgfStr, c.text);
-      EXPECT_EQ(kifu.CurColor, B);
-      EXPECT_EQ(kifu.CurNode, nullptr);
+      EXPECT_EQ(kifu.Size(), c.size);
+      EXPECT_EQ(kifu.Komi(), c.komi);
+      EXPECT_EQ(kifu.Handicap(), c.handicap);
+      EXPECT_EQ(kifu.NodeCount(), c.node_count);
+      EXPECT_EQ(Describe(*kifu.Root()), c.tree);
+      EXPECT_TRUE(ParentsPointUp(*kifu.Root()));
+      EXPECT_EQ(kifu.SgfStr(), c.text);
+      EXPECT_EQ(kifu.CurColor(), Colour::kBlack);
+      EXPECT_EQ(kifu.CurNode(), nullptr);
     }
   }
 }
@@ -134,7 +134,7 @@ TEST(SgfReader, ValuesEndWhereThePatternsEndThem) {
   for (const auto& [text, tree] : cases) {
     SCOPED_TRACE(text);
     Kifu kifu = ParseSgf(text);
-    EXPECT_EQ(Describe(*kifu.Root), tree);
+    EXPECT_EQ(Describe(*kifu.Root()), tree);
     EXPECT_EQ(oracle::RecordDifference(kifu, oracle::ParseSgfByPatterns(text)), "");
   }
 }
@@ -147,7 +147,7 @@ TEST(SgfReader, AnUnclosedValueIsReadInLinearTime) {
   for (const Reader& reader : kReaders) {
     SCOPED_TRACE(reader.name);
     Kifu kifu = reader.read(text + ")");
-    EXPECT_EQ(Describe(*kifu.Root), "B2,2");
+    EXPECT_EQ(Describe(*kifu.Root()), "B2,2");
   }
 }
 
@@ -157,10 +157,10 @@ TEST(SgfReader, ManyUnclosedValuesAreReadInLinearTime) {
   std::string text = "(;B[cc]";
   for (int i = 0; i < 200000; ++i) text += ";C[";
   Kifu kifu = ParseSgf(text);
-  EXPECT_EQ(kifu.NodeCount, 1);
-  EXPECT_EQ(kifu.Root->C, B);
+  EXPECT_EQ(kifu.NodeCount(), 1);
+  EXPECT_EQ(kifu.Root()->C, B);
   int depth = 0;
-  for (const Node* node = kifu.Root; !node->Childrens.empty(); node = node->Childrens.front()) {
+  for (const Node* node = kifu.Root(); !node->Childrens.empty(); node = node->Childrens.front()) {
     ++depth;
   }
   EXPECT_EQ(depth, 200000);
@@ -214,17 +214,17 @@ TEST(SgfReader, RealWorldRecordsLoseNoMove) {
     ASSERT_FALSE(text.empty());
     Kifu kifu = ParseSgf(text);
     EXPECT_EQ(oracle::RecordDifference(kifu, oracle::ParseSgfByPatterns(text)), "");
-    EXPECT_EQ(kifu.Size, c.size);
-    EXPECT_EQ(kifu.Komi, c.komi);
-    EXPECT_EQ(kifu.Handicap, c.handicap);
+    EXPECT_EQ(kifu.Size(), c.size);
+    EXPECT_EQ(kifu.Komi(), c.komi);
+    EXPECT_EQ(kifu.Handicap(), c.handicap);
     std::vector<std::string> in_tree;
-    MovesInTree(*kifu.Root, in_tree);
+    MovesInTree(*kifu.Root(), in_tree);
     EXPECT_EQ(in_tree.size(), c.moves);
     EXPECT_EQ(in_tree, MovesInText(text));
 
     kifu.Last();
     int64_t depth = 0;
-    for (const Node* node = kifu.CurNode; node->Parent != nullptr; node = node->Parent) ++depth;
+    for (const Node* node = kifu.CurNode(); node->Parent != nullptr; node = node->Parent) ++depth;
     EXPECT_EQ(static_cast<size_t>(depth), c.main_line);
   }
 }

@@ -13,8 +13,8 @@ namespace orvex::sgf::testing {
 
 inline Position BoardFrom(const std::vector<std::string>& rows) {
   Position position(static_cast<int32_t>(rows.size()));
-  for (int32_t y = 0; y < position.Size; ++y) {
-    for (int32_t x = 0; x < position.Size; ++x) {
+  for (int32_t y = 0; y < position.Size(); ++y) {
+    for (int32_t x = 0; x < position.Size(); ++x) {
       char cell = rows[y][x];
       position.SetPosition(x, y, cell == 'X' ? B : cell == 'O' ? W : Empty);
     }
@@ -23,9 +23,9 @@ inline Position BoardFrom(const std::vector<std::string>& rows) {
 }
 
 inline std::vector<std::string> Diagram(const Position& position) {
-  std::vector<std::string> rows(position.Size, std::string(position.Size, '.'));
-  for (int32_t y = 0; y < position.Size; ++y) {
-    for (int32_t x = 0; x < position.Size; ++x) {
+  std::vector<std::string> rows(position.Size(), std::string(position.Size(), '.'));
+  for (int32_t y = 0; y < position.Size(); ++y) {
+    for (int32_t x = 0; x < position.Size(); ++x) {
       int32_t colour = position.GetPosition(x, y);
       rows[y][x] = colour == B ? 'X' : colour == W ? 'O' : '.';
     }

@@ -42,7 +42,7 @@ TEST(SgfWriter, KomiTakesItsShortestForm) {
   };
   Kifu kifu = ParseSgf("");
   for (const auto& [komi, text] : cases) {
-    kifu.Komi = komi;
+    kifu.SetKomi(komi);
     EXPECT_EQ(kifu.ToCurSgf(), "(;SZ[19]KM[" + text + "]HA[0])") << text;
   }
   EXPECT_EQ(ReadAtEnd("(;KM[7.50])").ToCurSgf(), "(;SZ[19]KM[7.5]HA[0])");
@@ -54,7 +54,7 @@ TEST(SgfWriter, APassWrittenAsTtReadsBackAsAPointOnLargeBoards) {
   std::string text = large.ToCurSgf();
   EXPECT_EQ(text, "(;SZ[21]KM[7.5]HA[0];B[dd];W[tt])");
   Kifu back = ReadAtEnd(text);
-  EXPECT_EQ(*static_cast<Stone*>(back.CurNode), (Stone{19, 19, W}));
+  EXPECT_EQ(*static_cast<Stone*>(back.CurNode()), (Stone{19, 19, W}));
 }
 
 TEST(SgfWriter, WholeTreeKeepsVariationsAndAnnotations) {
@@ -64,14 +64,14 @@ TEST(SgfWriter, WholeTreeKeepsVariationsAndAnnotations) {
             (std::vector<std::string>{"(;SZ[9]KM[7.5]HA[0];B[aa];W[bb])",
                                       "(;SZ[9]KM[7.5]HA[0];B[aa];W[cc];B[dd])"}));
 
-  kifu.Root->GetChild(0)->LastSelect = 1;
+  kifu.Root()->GetChild(0)->LastSelect = 1;
   kifu.Last();
-  Node* last = kifu.CurNode;
+  Node* last = kifu.CurNode();
   last->AddComment("good");
   last->AddComment("move");
   last->AddTR();
   last->AddInfo("C", "second");
-  kifu.Root->AddInfo("GN", "test");
+  kifu.Root()->AddInfo("GN", "test");
   EXPECT_EQ(last->Info.at("C"), (std::vector<std::string>{"good move", "second"}));
   EXPECT_EQ(kifu.ToSgf(),
             "(;SZ[9]KM[7.5]HA[0]GN[test];B[aa](;W[bb])(;W[cc];B[dd]C[good move][second]TR[dd]))");
@@ -85,7 +85,7 @@ TEST(SgfWriter, WholeTreeKeepsVariationsAndAnnotations) {
 
 TEST(SgfWriter, WholeTreeWritesTheRootsPropertiesBeforeItsSetup) {
   Kifu kifu = ReadAtEnd("(;B[aa]AW[bb]AB[cc];W[dd]AB[ee])");
-  kifu.Root->AddInfo("C", "root");
+  kifu.Root()->AddInfo("C", "root");
   EXPECT_EQ(kifu.ToSgf(), "(;SZ[19]KM[7.5]HA[0];B[aa]C[root]AB[cc]AW[bb];W[dd]AB[ee])");
   EXPECT_EQ(kifu.ToCurSgf(), "(;SZ[19]KM[7.5]HA[0]AB[cc]AW[bb];B[aa]C[root];W[dd])");
   EXPECT_EQ(kifu.GetCleanSgf(),
@@ -97,7 +97,7 @@ TEST(SgfWriter, WholeTreeWritesTheRootsPropertiesBeforeItsSetup) {
 
 TEST(SgfWriter, NodeAnnotationsAndAccessors) {
   Kifu kifu = ReadAtEnd("(;SZ[19];B[dp];W[])");
-  Node* black = kifu.Root->GetChild(0);
+  Node* black = kifu.Root()->GetChild(0);
   Node* pass = black->GetChild(0);
   black->AddTR();
   pass->AddTR();
@@ -105,9 +105,9 @@ TEST(SgfWriter, NodeAnnotationsAndAccessors) {
   EXPECT_EQ(pass->Info.at("TR"), std::vector<std::string>{"tt"});
   EXPECT_EQ(black->GetColor(), "B");
   EXPECT_EQ(pass->GetColor(), "W");
-  EXPECT_EQ(kifu.Root->GetColor(), "");
+  EXPECT_EQ(kifu.Root()->GetColor(), "");
   EXPECT_EQ(black->GetSgfMove(), ";B[dp]");
-  EXPECT_EQ(kifu.Root->GetSgfMove(), "");
+  EXPECT_EQ(kifu.Root()->GetSgfMove(), "");
   EXPECT_EQ(black->GetXSizeCoor(19), 3 * 19 + 15);
   EXPECT_EQ(black->GetYSizeCoor(19), 15 * 19 + 3);
 }
@@ -127,11 +127,11 @@ TEST(SgfWriter, WholeTreeReadsBackIntoTheSameTree) {
     Kifu kifu = ParseSgf(record);
     std::string written = kifu.ToSgf();
     Kifu back = ParseSgf(written);
-    EXPECT_EQ(Describe(*back.Root), Describe(*kifu.Root));
-    EXPECT_EQ(back.Size, kifu.Size);
-    EXPECT_EQ(back.Komi, kifu.Komi);
-    EXPECT_EQ(back.Handicap, kifu.Handicap);
-    EXPECT_EQ(back.NodeCount, kifu.NodeCount);
+    EXPECT_EQ(Describe(*back.Root()), Describe(*kifu.Root()));
+    EXPECT_EQ(back.Size(), kifu.Size());
+    EXPECT_EQ(back.Komi(), kifu.Komi());
+    EXPECT_EQ(back.Handicap(), kifu.Handicap());
+    EXPECT_EQ(back.NodeCount(), kifu.NodeCount());
     EXPECT_EQ(back.ToSgf(), written);
   }
 }

@@ -36,15 +36,15 @@ archive::FinishedGame GameInRoom(const std::string& room, std::chrono::hours sta
 // The state the play client publishes after playing `moves` on a 9x9 board.
 status::LiveGame GamePlaying(const std::vector<sgf::Stone>& moves) {
   sgf::Kifu kifu;
-  kifu.Size = 9;
+  kifu.SetSize(9);
   kifu.Last();
   for (const sgf::Stone& move : moves) EXPECT_TRUE(kifu.Play(move));
   status::LiveGame game;
   game.room = "77";
   game.board_size = 9;
   game.moves = moves;
-  game.position = status::BoardRows(kifu.CurPos);
-  game.to_move = *sgf::ColourOfRecord(kifu.CurColor);
+  game.position = status::BoardRows(kifu.CurPos());
+  game.to_move = kifu.CurColor();
   return game;
 }
 

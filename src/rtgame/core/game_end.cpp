@@ -13,10 +13,9 @@ sgf::Ending EndingOf(std::string_view description) {
   return sgf::Ending::kCount;
 }
 
-std::string ResultText(int64_t winner, sgf::Ending ending) {
-  const std::optional<sgf::Colour> colour = sgf::ColourOfServerCode(winner);
-  if (!colour) return "Void";
-  std::string text = std::string(sgf::SgfLetter(*colour)) + '+';
+std::string ResultText(std::optional<sgf::Colour> winner, sgf::Ending ending) {
+  if (!winner) return "Void";
+  std::string text = std::string(sgf::SgfLetter(*winner)) + '+';
   if (ending == sgf::Ending::kResignation) text += 'R';
   if (ending == sgf::Ending::kTime) text += 'T';
   return text;

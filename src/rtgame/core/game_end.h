@@ -3,9 +3,11 @@
 // How a finished game ended and its result, from what the server says of it.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
+#include "go/colour.h"
 #include "go/ending.h"
 
 namespace orvex::rtgame::core {
@@ -14,8 +16,8 @@ namespace orvex::rtgame::core {
 /// a loss on time or an opponent who left; any other description is a count.
 sgf::Ending EndingOf(std::string_view description);
 
-/// The result in SGF form: the winner (`winner` in the server's code, 1 black, -1 white), then
-/// "R" for a resignation or "T" for a loss on time; "Void" when the code names neither colour.
-std::string ResultText(int64_t winner, sgf::Ending ending);
+/// The result in SGF form: the winner, then "R" for a resignation or "T" for a loss on time;
+/// "Void" without a winner.
+std::string ResultText(std::optional<sgf::Colour> winner, sgf::Ending ending);
 
 }  // namespace orvex::rtgame::core

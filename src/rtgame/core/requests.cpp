@@ -15,14 +15,15 @@ RequestAnswer RefuseUndo() { return {"Automatic refusal undo apply", "gg_undo", 
 
 RequestAnswer RefuseDraw() { return {"Automatic refusal draw apply", "draw", kRefuse}; }
 
-RequestAnswer AnswerCounting(double cn, int64_t role) {
-  if ((role == 1 && cn > 0) || (role == -1 && cn < 0)) {
+RequestAnswer AnswerCounting(double cn, std::optional<sgf::Colour> role) {
+  if ((role == sgf::Colour::kBlack && cn > 0) || (role == sgf::Colour::kWhite && cn < 0)) {
     return {"Automatic accepy score apply", "area_scoring", kAccept};
   }
   return {"Automatic refusal score apply", "area", kRefuse};
 }
 
-std::optional<ChatLine> Chat(int64_t role, int64_t to_move, int64_t hands_count) {
+std::optional<ChatLine> Chat(std::optional<sgf::Colour> role, std::optional<sgf::Colour> to_move,
+                             int64_t hands_count) {
   if (role != to_move || (hands_count != 5 && hands_count != 6)) return std::nullopt;
   return ChatLine{.text = kChatLine, .hand = hands_count};
 }

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "go/colour.h"
+
 namespace orvex::rtgame::core {
 
 /// An answer to one of the opponent's requests: the line logged, the event sent and its "type".
@@ -23,8 +25,8 @@ RequestAnswer RefuseUndo();
 RequestAnswer RefuseDraw();
 
 /// A counting request that counts `cn` (positive when black is ahead) is accepted when it
-/// favours the play client's colour (`role`: 1 black, -1 white), refused otherwise.
-RequestAnswer AnswerCounting(double cn, int64_t role);
+/// favours the play client's colour (`role`), refused otherwise.
+RequestAnswer AnswerCounting(double cn, std::optional<sgf::Colour> role);
 
 /// A chat line and the move it goes with.
 struct ChatLine {
@@ -36,7 +38,8 @@ struct ChatLine {
 
 /// The fixed chat line at moves 5 and 6 (`hands_count`) when it is the play client's turn
 /// (`role` is `to_move`); none otherwise.
-std::optional<ChatLine> Chat(int64_t role, int64_t to_move, int64_t hands_count);
+std::optional<ChatLine> Chat(std::optional<sgf::Colour> role, std::optional<sgf::Colour> to_move,
+                             int64_t hands_count);
 
 /// The operator's welcome line (`welcome`), at move 1 (`hands_count`); none when it is empty or
 /// at any other move.

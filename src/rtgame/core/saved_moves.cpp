@@ -2,12 +2,13 @@
 
 namespace orvex::rtgame::core {
 
-bool IsOwnPass(const sgf::Stone& move, int64_t role) {
-  return move.C == role && move.X == -1 && move.Y == -1;
+bool IsOwnPass(const sgf::Stone& move, std::optional<sgf::Colour> role) {
+  return role && sgf::ColourOfRecord(move.C) == role && move.X == -1 && move.Y == -1;
 }
 
 SavedMoves MovesToSave(const std::vector<sgf::Stone>& record,
-                       const std::map<int64_t, gtp::Analysis>& analyses, int64_t role) {
+                       const std::map<int64_t, gtp::Analysis>& analyses,
+                       std::optional<sgf::Colour> role) {
   SavedMoves saved;
   for (size_t i = 0; i < record.size(); ++i) {
     const sgf::Stone& move = record[i];

@@ -4,17 +4,19 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "go/colour.h"
 #include "go/point.h"
 #include "gtp/analysis.h"
 
 namespace orvex::rtgame::core {
 
-/// A pass of the play client's own (`role`, the server's code of its colour): it reaches the
-/// server as a count, never as a move.
-bool IsOwnPass(const sgf::Stone& move, int64_t role);
+/// A pass of the play client's own (`role`, its colour): it reaches the server as a count, never
+/// as a move.
+bool IsOwnPass(const sgf::Stone& move, std::optional<sgf::Colour> role);
 
 /// The moves to save, each with its comment (empty for a move the engine did not analyse), and
 /// the engine's analyses of the saved moves in the order played.
@@ -28,6 +30,7 @@ struct SavedMoves {
 /// from 1), less the play client's own passes: a pass of the engine reaches the server as a count,
 /// never as a move, so the game the platform keeps has none of them.
 SavedMoves MovesToSave(const std::vector<sgf::Stone>& record,
-                       const std::map<int64_t, gtp::Analysis>& analyses, int64_t role);
+                       const std::map<int64_t, gtp::Analysis>& analyses,
+                       std::optional<sgf::Colour> role);
 
 }  // namespace orvex::rtgame::core

@@ -10,8 +10,9 @@ bool EngineBoard::Extends(const EngineBoard& held) const {
          std::equal(held.moves.begin(), held.moves.end(), moves.begin());
 }
 
-std::optional<Ticket> TurnOf(const GameState& state, int64_t recorded_moves, int64_t to_move,
-                             std::string room, int64_t connection) {
+std::optional<Ticket> TurnOf(const GameState& state, int64_t recorded_moves,
+                             std::optional<sgf::Colour> to_move, std::string room,
+                             int64_t connection) {
   if (state.status != GameStatus::kPlaying || to_move != state.role) return std::nullopt;
   return Ticket{.room = std::move(room),
                 .turn = std::max(state.hands_count, recorded_moves) + 1,

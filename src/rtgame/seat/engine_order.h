@@ -39,8 +39,9 @@ struct Ticket {
 /// the game is being played and `to_move` is the play client's colour. The move will have the
 /// number after the moves the server counts or the record holds (`recorded_moves`), whichever
 /// are more.
-std::optional<Ticket> TurnOf(const GameState& state, int64_t recorded_moves, int64_t to_move,
-                             std::string room, int64_t connection);
+std::optional<Ticket> TurnOf(const GameState& state, int64_t recorded_moves,
+                             std::optional<sgf::Colour> to_move, std::string room,
+                             int64_t connection);
 
 /// The one check on the seat's answers: an answer decided for `ticket` goes out only while `now`,
 /// the turn the game state gives the play client, has the same room and move number, and no move

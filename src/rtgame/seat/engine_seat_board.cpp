@@ -1,11 +1,11 @@
 // The engine seat's board: the engine that plays the order's board size, and the engine's board
 // brought up to date with the order, move by move or by a replay of the whole game.
 
+#include "go/point.h"
 #include "gtp/game_rules.h"
 #include "gtp/time_left.h"
 #include "rtgame/seat/board_size_engine.h"
 #include "rtgame/seat/engine_seat.h"
-#include "rtgame/vertex.h"
 #include "utils/log.h"
 
 namespace orvex::rtgame {
@@ -58,7 +58,7 @@ void EngineSeat::BringUpToDate(const std::shared_ptr<gtp::GTPClient>& engine,
   if (synced_engine_.lock() == engine && board.Extends(held_)) {
     for (size_t i = held_.moves.size(); i < board.moves.size(); ++i) {
       const sgf::Stone& move = board.moves[i];
-      (void)engine->Move(ReplayColour(move), Vertex(move, board.size));
+      (void)engine->Move(ReplayColour(move), sgf::Vertex(move, board.size));
     }
   } else if (!ReplayInto(*engine, order)) {
     // Refused: every later order asks again, of whichever engine is running then.
@@ -83,11 +83,11 @@ bool EngineSeat::ReplayInto(gtp::GTPClient& engine, const EngineOrder& order) {
   if (size_refusal_) return false;
   if (board.komi) TellKomiAndRules(engine, *board.komi);
   for (const sgf::Stone& stone : board.setup) {
-    (void)engine.Move(ReplayColour(stone), Vertex(stone, board.size));
+    (void)engine.Move(ReplayColour(stone), sgf::Vertex(stone, board.size));
     (void)engine.Move(sgf::Colour::kWhite, "pass");
   }
   for (const sgf::Stone& move : board.moves) {
-    (void)engine.Move(ReplayColour(move), Vertex(move, board.size));
+    (void)engine.Move(ReplayColour(move), sgf::Vertex(move, board.size));
   }
   const EngineClock clock = ClockFor(order.clock, order.settings);
   gtp::SetTimeSettings(engine, clock.main, clock.byo, static_cast<int>(order.clock.periods));

@@ -30,19 +30,18 @@ TEST(EndingOf, ReadsTheServersDescription) {
 TEST(ResultText, WritesTheWinnerAndHowInSgfForm) {
   struct Case {
     std::string name;
-    int64_t winner;
+    std::optional<sgf::Colour> winner;
     sgf::Ending ending;
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"black by resignation", 1, sgf::Ending::kResignation, "B+R"},
-      {"white by resignation", -1, sgf::Ending::kResignation, "W+R"},
-      {"black on time", 1, sgf::Ending::kTime, "B+T"},
-      {"white on time", -1, sgf::Ending::kTime, "W+T"},
-      {"black by count", 1, sgf::Ending::kCount, "B+"},
-      {"white after the opponent left", -1, sgf::Ending::kOpponentLeft, "W+"},
-      {"no winner", 0, sgf::Ending::kResignation, "Void"},
-      {"a code naming no colour", 2, sgf::Ending::kCount, "Void"},
+      {"black by resignation", sgf::Colour::kBlack, sgf::Ending::kResignation, "B+R"},
+      {"white by resignation", sgf::Colour::kWhite, sgf::Ending::kResignation, "W+R"},
+      {"black on time", sgf::Colour::kBlack, sgf::Ending::kTime, "B+T"},
+      {"white on time", sgf::Colour::kWhite, sgf::Ending::kTime, "W+T"},
+      {"black by count", sgf::Colour::kBlack, sgf::Ending::kCount, "B+"},
+      {"white after the opponent left", sgf::Colour::kWhite, sgf::Ending::kOpponentLeft, "W+"},
+      {"no winner", std::nullopt, sgf::Ending::kResignation, "Void"},
   };
   for (const Case& c : cases) EXPECT_EQ(ResultText(c.winner, c.ending), c.expected) << c.name;
 }

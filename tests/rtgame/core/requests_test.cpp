@@ -9,6 +9,9 @@
 namespace orvex::rtgame::core {
 namespace {
 
+constexpr sgf::Colour kB = sgf::Colour::kBlack;
+constexpr sgf::Colour kW = sgf::Colour::kWhite;
+
 const RequestAnswer kAcceptCount{"Automatic accepy score apply", "area_scoring", 1};
 const RequestAnswer kRefuseCount{"Automatic refusal score apply", "area", 3};
 
@@ -16,17 +19,17 @@ TEST(AnswerCounting, AcceptsOnlyACountThatFavoursTheBot) {
   struct Case {
     std::string name;
     double cn;
-    int64_t role;
+    std::optional<sgf::Colour> role;
     RequestAnswer expected;
   };
   const std::vector<Case> cases = {
-      {"black ahead, bot black", 3.5, 1, kAcceptCount},
-      {"black ahead, bot white", 3.5, -1, kRefuseCount},
-      {"white ahead, bot white", -0.5, -1, kAcceptCount},
-      {"white ahead, bot black", -0.5, 1, kRefuseCount},
-      {"even, bot black", 0, 1, kRefuseCount},
-      {"even, bot white", 0, -1, kRefuseCount},
-      {"no colour known", 10, 0, kRefuseCount},
+      {"black ahead, bot black", 3.5, kB, kAcceptCount},
+      {"black ahead, bot white", 3.5, kW, kRefuseCount},
+      {"white ahead, bot white", -0.5, kW, kAcceptCount},
+      {"white ahead, bot black", -0.5, kB, kRefuseCount},
+      {"even, bot black", 0, kB, kRefuseCount},
+      {"even, bot white", 0, kW, kRefuseCount},
+      {"no colour known", 10, std::nullopt, kRefuseCount},
   };
   for (const Case& c : cases) EXPECT_EQ(AnswerCounting(c.cn, c.role), c.expected) << c.name;
 }
@@ -39,19 +42,19 @@ TEST(RefuseUndoAndDraw, AreFixedRefusals) {
 TEST(Chat, SaysTheFixedLineAtMovesFiveAndSixOnTheBotsTurn) {
   struct Case {
     std::string name;
-    int64_t role;
-    int64_t to_move;
+    std::optional<sgf::Colour> role;
+    std::optional<sgf::Colour> to_move;
     int64_t hands_count;
     std::optional<ChatLine> expected;
   };
   const std::vector<Case> cases = {
-      {"move 5, black's turn, bot black", 1, 1, 5, ChatLine{"我正在使用Orvex", 5}},
-      {"move 6, white's turn, bot white", -1, -1, 6, ChatLine{"我正在使用Orvex", 6}},
-      {"move 4", 1, 1, 4, std::nullopt},
-      {"move 7", -1, -1, 7, std::nullopt},
-      {"move 0", 1, 1, 0, std::nullopt},
-      {"move 5 on the opponent's turn", 1, -1, 5, std::nullopt},
-      {"move 6 on the opponent's turn", -1, 1, 6, std::nullopt},
+      {"move 5, black's turn, bot black", kB, kB, 5, ChatLine{"我正在使用Orvex", 5}},
+      {"move 6, white's turn, bot white", kW, kW, 6, ChatLine{"我正在使用Orvex", 6}},
+      {"move 4", kB, kB, 4, std::nullopt},
+      {"move 7", kW, kW, 7, std::nullopt},
+      {"move 0", kB, kB, 0, std::nullopt},
+      {"move 5 on the opponent's turn", kB, kW, 5, std::nullopt},
+      {"move 6 on the opponent's turn", kW, kB, 6, std::nullopt},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Chat(c.role, c.to_move, c.hands_count), c.expected) << c.name;

@@ -30,45 +30,45 @@ TEST(MovesToSave, LeavesOutOwnPassesAndCommentsAnalysedMoves) {
     std::string name;
     std::vector<sgf::Stone> record;
     std::map<int64_t, gtp::Analysis> analyses;
-    int64_t role;
+    std::optional<sgf::Colour> role;
     std::vector<sgf::Stone> moves;
     std::vector<std::string> comments;
     std::vector<gtp::Analysis> analysed;
   };
   const std::vector<Case> cases = {
-      {"an empty record", {}, {}, 1, {}, {}, {}},
+      {"an empty record", {}, {}, sgf::Colour::kBlack, {}, {}, {}},
       {"no analysis: every move with an empty comment",
        {kBlackD4, kWhiteQ16},
        {},
-       1,
+       sgf::Colour::kBlack,
        {kBlackD4, kWhiteQ16},
        {"", ""},
        {}},
       {"analyses by move number from 1",
        {kBlackD4, kWhiteQ16, kBlackC3},
        {{1, first}, {3, third}},
-       1,
+       sgf::Colour::kBlack,
        {kBlackD4, kWhiteQ16, kBlackC3},
        {"win rate 50.0%, 100 visits, line D4", "", "win rate 25.0%, 100 visits, line C3 D3"},
        {first, third}},
       {"the bot's own pass is left out with its analysis",
        {kBlackD4, kWhiteQ16, kBlackPass, kWhitePass},
        {{1, first}, {3, third}},
-       1,
+       sgf::Colour::kBlack,
        {kBlackD4, kWhiteQ16, kWhitePass},
        {"win rate 50.0%, 100 visits, line D4", "", ""},
        {first}},
       {"the opponent's pass is kept",
        {kBlackD4, kWhitePass, kBlackPass},
        {},
-       -1,
+       sgf::Colour::kWhite,
        {kBlackD4, kBlackPass},
        {"", ""},
        {}},
       {"an analysis of a move not in the record is not saved",
        {kBlackD4},
        {{2, third}},
-       1,
+       sgf::Colour::kBlack,
        {kBlackD4},
        {""},
        {}},
