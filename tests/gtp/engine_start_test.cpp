@@ -5,7 +5,9 @@
 
 #include <gmock/gmock.h>
 
+#include <chrono>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 #include "engine_fixture.h"
@@ -54,7 +56,10 @@ TEST_F(EngineStartTest, AnEngineThatLoadsIsReadyOnceItAnswersAndIsReportedMeanwh
       EXPECT_GT(reports[i].second, reports[i - 1].second);
     }
   }
-  EXPECT_LE(reports.back().second, *client->LoadTime());
+  // The reports stop once the engine is ready. (Their clock and the load time's start a moment
+  // apart, so the last report's time is no measure of this.)
+  std::this_thread::sleep_for(milliseconds(200));
+  EXPECT_EQ(Reports().size(), reports.size());
   // Once ready, later commands get the command time-out, not the start deadline.
   EXPECT_TRUE(client->ClearBoard().ok());
   EXPECT_EQ(Recorded(), "protocol_version\nclear_board\n");
