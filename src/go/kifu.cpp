@@ -58,27 +58,27 @@ bool Kifu::Play(const Stone& move) {
   node->X = move.X;
   node->Y = move.Y;
   node->C = move.C;
+  if (line_end_ == cur_node_) {
+    line_.push_back(*node);
+    line_end_ = node;
+  }
   cur_node_ = node;
   TurnAfter(move);
   ++node_count_;
   return true;
 }
 
-int64_t Kifu::MovesToCurrentNode() const {
-  int64_t moves = 0;
-  for (const Node* node = cur_node_; node != nullptr && node != root_; node = node->Parent) {
-    if (node->C != Empty) ++moves;
-  }
-  return moves;
-}
+int64_t Kifu::MovesToCurrentNode() const { return static_cast<int64_t>(MovesToCurrent().size()); }
 
-std::vector<Stone> Kifu::MovesToCurrent() const {
-  std::vector<Stone> moves;
+const std::vector<Stone>& Kifu::MovesToCurrent() const {
+  if (line_end_ == cur_node_) return line_;
+  line_.clear();
   for (const Node* node = cur_node_; node != nullptr && node != root_; node = node->Parent) {
-    if (node->C != Empty) moves.push_back(*node);
+    if (node->C != Empty) line_.push_back(*node);
   }
-  std::reverse(moves.begin(), moves.end());
-  return moves;
+  std::reverse(line_.begin(), line_.end());
+  line_end_ = cur_node_;
+  return line_;
 }
 
 }  // namespace orvex::sgf

@@ -75,7 +75,7 @@ class Kifu {
   /// The number of moves, passes included, on the line from the root to the current node.
   int64_t MovesToCurrentNode() const;
   /// Those moves, in the order played.
-  std::vector<Stone> MovesToCurrent() const;
+  const std::vector<Stone>& MovesToCurrent() const;
 
   /// The line from the root to the current node as one SGF game without variations.
   std::string ToCurSgf() const;
@@ -112,6 +112,11 @@ class Kifu {
   Position cur_pos_;
   int64_t cur_path_ = 0;
   Node* cur_node_ = nullptr;
+  // The moves from the root to line_end_. A game in progress reads its line after every move;
+  // Play extends it, so that costs nothing per move. Rebuilt on the next read once the current
+  // node moved any other way.
+  mutable std::vector<Stone> line_;
+  mutable const Node* line_end_ = nullptr;
 };
 
 }  // namespace orvex::sgf

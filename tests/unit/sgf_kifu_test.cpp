@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <utility>
+#include <vector>
 
 #include "go/sgf_reader.h"
 #include "sgf_test_support.h"
@@ -122,6 +123,29 @@ TEST(SgfKifu, PlayingTheSameMoveAgainAddsASecondChild) {
   kifu.Last();
   EXPECT_EQ(kifu.CurNode(), kifu.Root()->GetChild(0)->GetChild(0));
   EXPECT_EQ(kifu.Root()->GetChild(0)->GetChild(2), nullptr);
+}
+
+// The line is kept as moves are played and must follow every other move of the current node:
+// back to an earlier step, a variation played from there, the end of the main line again.
+TEST(SgfKifu, TheMovesToTheCurrentNodeFollowTheCurrentNode) {
+  Kifu kifu = ParseSgf("(;SZ[9];B[ee];W[cc])");
+  kifu.Last();
+  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}, {2, 2, W}}));
+  ASSERT_TRUE(kifu.Play({3, 3, B}));
+  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}, {2, 2, W}, {3, 3, B}}));
+  EXPECT_EQ(kifu.MovesToCurrentNode(), 3);
+
+  kifu.GoTo(1);
+  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}}));
+  ASSERT_TRUE(kifu.Play({6, 6, W}));
+  ASSERT_TRUE(kifu.Play({-1, -1, B}));
+  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}, {6, 6, W}, {-1, -1, B}}));
+
+  kifu.Last();
+  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}, {2, 2, W}, {3, 3, B}}));
+  kifu.GoTo(0);
+  EXPECT_TRUE(kifu.MovesToCurrent().empty());
+  EXPECT_EQ(kifu.MovesToCurrentNode(), 0);
 }
 
 // A read record's nodes sit in one block sized for the text; moves played later need more
