@@ -8,14 +8,19 @@
 
 namespace orvex::rtgame {
 
-SerialWorker::SerialWorker(std::string name) : name_(std::move(name)), thread_([this] { Run(); }) {}
+SerialWorker::SerialWorker(std::string name, std::chrono::steady_clock::duration linger)
+    : name_(std::move(name)), linger_(linger) {}
 
 SerialWorker::~SerialWorker() { Stop(); }
 
 // The jobs dropped are destroyed here and now, outside the lock: whoever waits on what a job
 // holds (a promise) learns at once that it will never run.
 void SerialWorker::Stop() {
-  stopping_.request_stop();
+  {
+    std::lock_guard lock(mutex_);
+    stopping_.request_stop();
+  }
+  // No thread starts once the stop was requested under the mutex, so thread_ stays as it is.
   if (thread_.joinable()) thread_.join();
   std::deque<Job> dropped;
   std::multimap<std::chrono::steady_clock::time_point, Delayed> dropped_delayed;
@@ -27,21 +32,29 @@ void SerialWorker::Stop() {
 }
 
 void SerialWorker::Post(Job job) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_.stop_requested()) return;
-    jobs_.push_back(std::move(job));
-  }
-  changed_.notify_all();
+  std::lock_guard lock(mutex_);
+  if (stopping_.stop_requested()) return;
+  jobs_.push_back(std::move(job));
+  WakeOrStart();
 }
 
 void SerialWorker::PostAfter(std::chrono::steady_clock::duration delay, Job job, Idle idle) {
-  {
-    std::lock_guard lock(mutex_);
-    if (stopping_.stop_requested()) return;
-    delayed_.emplace(std::chrono::steady_clock::now() + delay, Delayed{std::move(job), idle});
+  std::lock_guard lock(mutex_);
+  if (stopping_.stop_requested()) return;
+  delayed_.emplace(std::chrono::steady_clock::now() + delay, Delayed{std::move(job), idle});
+  WakeOrStart();
+}
+
+void SerialWorker::WakeOrStart() {
+  if (running_) {
+    changed_.notify_all();
+    return;
   }
-  changed_.notify_all();
+  // A thread that ended cleared running_ as its last step under the mutex: it has left Run, and
+  // the join waits at most for its return.
+  if (thread_.joinable()) thread_.join();
+  running_ = true;
+  thread_ = std::jthread([this] { Run(); });
 }
 
 void SerialWorker::WaitIdle() {
@@ -76,26 +89,32 @@ void SerialWorker::QueueDueJobs(std::chrono::steady_clock::time_point now) {
   }
 }
 
+bool SerialWorker::WaitForWork(std::unique_lock<std::mutex>& lock, const std::stop_token& stop) {
+  const auto idle_until = std::chrono::steady_clock::now() + linger_;
+  while (!stop.stop_requested()) {
+    QueueDueJobs(std::chrono::steady_clock::now());
+    if (!jobs_.empty()) return true;
+    if (delayed_.empty()) {
+      if (!changed_.wait_until(lock, stop, idle_until,
+                               [this] { return !jobs_.empty() || !delayed_.empty(); })) {
+        return false;
+      }
+      continue;
+    }
+    // Wakes for a new job, or for a delayed one due sooner than the wait would end.
+    const auto due = delayed_.begin()->first;
+    changed_.wait_until(lock, stop, due, [this, due] {
+      return !jobs_.empty() || (!delayed_.empty() && delayed_.begin()->first < due);
+    });
+  }
+  return false;
+}
+
 void SerialWorker::Run() {
   utils::NameThisThread(name_);
   const std::stop_token stop = stopping_.get_token();
   std::unique_lock lock(mutex_);
-  while (!stop.stop_requested()) {
-    QueueDueJobs(std::chrono::steady_clock::now());
-    if (jobs_.empty()) {
-      // Wakes for a new job, or for a delayed one due sooner than the wait would end.
-      const auto due =
-          delayed_.empty() ? std::chrono::steady_clock::time_point::max() : delayed_.begin()->first;
-      const auto sooner = [this, due] {
-        return !jobs_.empty() || (!delayed_.empty() && delayed_.begin()->first < due);
-      };
-      if (delayed_.empty()) {
-        changed_.wait(lock, stop, sooner);
-      } else {
-        changed_.wait_until(lock, stop, due, sooner);
-      }
-      continue;
-    }
+  while (WaitForWork(lock, stop)) {
     Job job = std::move(jobs_.front());
     jobs_.pop_front();
     busy_ = true;
@@ -109,6 +128,7 @@ void SerialWorker::Run() {
     busy_ = false;
     changed_.notify_all();
   }
+  running_ = false;
 }
 
 }  // namespace orvex::rtgame

@@ -17,15 +17,22 @@ namespace orvex::rtgame {
 /// is logged and the next one runs. Destroying the worker drops the jobs not yet started, waits
 /// for the running one and joins the thread; a job that may wait for long must end its waits when
 /// the play client shuts down (see Pauses).
+///
+/// The thread exists only while there is work: it starts with the first job and ends once the
+/// worker has had neither a job to run nor a delayed one to wait for during its linger, so that a
+/// worker used now and then (the errands of a game's end, the comments) costs no thread the rest
+/// of the time. The next job starts a new thread.
 class SerialWorker {
  public:
   using Job = std::function<void()>;
+  /// How long an idle thread waits for another job before it ends, unless told otherwise.
+  static constexpr std::chrono::seconds kLinger{2};
   /// Whether WaitIdle waits for a delayed job: a job that posts itself again and again must not
   /// keep it waiting for ever.
   enum class Idle { kWaitsForIt, kDoesNotWait };
 
   /// `name` names the thread (cut to 15 bytes) and appears in the log line of a failed job.
-  explicit SerialWorker(std::string name);
+  explicit SerialWorker(std::string name, std::chrono::steady_clock::duration linger = kLinger);
   ~SerialWorker();
   SerialWorker(const SerialWorker&) = delete;
   SerialWorker& operator=(const SerialWorker&) = delete;
@@ -51,6 +58,11 @@ class SerialWorker {
 
  private:
   void Run();
+  // Wakes the thread for a job just queued, or starts one when none runs; under the mutex.
+  void WakeOrStart();
+  // Waits for a job or a delayed one due sooner; false once the worker has stayed idle for
+  // its linger or is stopping. Under the mutex.
+  bool WaitForWork(std::unique_lock<std::mutex>& lock, const std::stop_token& stop);
   // Moves the delayed jobs that are due to the queue; under the mutex.
   void QueueDueJobs(std::chrono::steady_clock::time_point now);
   bool IsIdle() const;
@@ -61,6 +73,7 @@ class SerialWorker {
   };
 
   const std::string name_;
+  const std::chrono::steady_clock::duration linger_;
   std::stop_source stopping_;
   std::mutex mutex_;
   std::condition_variable_any changed_;
@@ -68,6 +81,8 @@ class SerialWorker {
   // Delayed jobs by the time they are due; jobs due at the same time keep their order.
   std::multimap<std::chrono::steady_clock::time_point, Delayed> delayed_;
   bool busy_ = false;
+  // Whether the thread is in Run: false before the first job and once an idle thread ended.
+  bool running_ = false;
   // When the heartbeat still waiting to run was posted.
   std::optional<std::chrono::steady_clock::time_point> heartbeat_posted_;
   std::jthread thread_;

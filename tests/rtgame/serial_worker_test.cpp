@@ -3,6 +3,9 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
@@ -58,6 +61,43 @@ TEST(SerialWorkerTest, DropsDelayedJobsNotYetDueWhenDestroyed) {
     worker.PostAfter(std::chrono::hours(1), [&ran] { ran = true; });
   }
   EXPECT_FALSE(ran);
+}
+
+// The threads of this process named `name`, as `top -H` shows them.
+int ThreadsNamed(const std::string& name) {
+  int count = 0;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+    std::ifstream comm(task.path() / "comm");
+    std::string line;
+    if (std::getline(comm, line) && line == name) ++count;
+  }
+  return count;
+}
+
+// Polls for what another thread is to bring about, for far longer than it should take.
+bool Eventually(const std::function<bool()>& done) {
+  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(10ms);
+  return done();
+}
+
+// A worker's thread runs only while there is work: none before the first job, none once idle
+// for its linger, a new one for the next job; a delayed job keeps it waiting past the linger.
+TEST(SerialWorkerTest, HasAThreadOnlyWhileThereIsWork) {
+  const std::string name = "lingering";
+  SerialWorker worker(name, 50ms);
+  EXPECT_EQ(ThreadsNamed(name), 0);
+
+  std::promise<int> seen;
+  worker.Post([&] { seen.set_value(ThreadsNamed(name)); });
+  EXPECT_EQ(seen.get_future().get(), 1);
+  EXPECT_TRUE(Eventually([&] { return ThreadsNamed(name) == 0; }));
+
+  std::promise<void> ran;
+  worker.PostAfter(200ms, [&] { ran.set_value(); });
+  EXPECT_EQ(ran.get_future().wait_for(std::chrono::seconds(5)), std::future_status::ready);
+  worker.Post([] {});
+  worker.WaitIdle();
+  EXPECT_TRUE(Eventually([&] { return ThreadsNamed(name) == 0; }));
 }
 
 }  // namespace
