@@ -10,7 +10,6 @@
 #include "rtgame/socketio/framing.h"
 #include "utils/failure_streak.h"
 #include "utils/log.h"
-#include "utils/thread_name.h"
 
 namespace orvex::rtgame {
 
@@ -101,7 +100,7 @@ Link::Link(socketio::Dialer dial, EventTable events, Pauses& pauses, const user:
 Link::~Link() { Shutdown(); }
 
 void Link::Shutdown() {
-  watcher_ = {};
+  watcher_.Stop();
   std::unique_ptr<LiveConnection> current;
   std::vector<std::unique_ptr<LiveConnection>> retired;
   {
@@ -119,10 +118,11 @@ utils::Status Link::LoadSocket(const std::string& url) {
   if (!connection_url) return connection_url.error();
   auto connection = dial_(*connection_url);
   if (!connection) return connection.error();
-  Install(std::move(*connection));
-  if (!watcher_.joinable()) {
-    watcher_ = std::jthread([this, url = *connection_url] { WatchConnection(url); });
+  {
+    std::lock_guard lock(client_mutex_);
+    connection_url_ = *connection_url;
   }
+  Install(std::move(*connection));
   return {};
 }
 
@@ -186,6 +186,7 @@ void Link::OnLost(const LinkState& state) {
   status_.CountDisconnect();
   PublishConnection(false);
   pauses_.Notify();
+  watcher_.Post([this] { Redial(); });
 }
 
 void Link::PublishConnection(bool connected) {
@@ -216,27 +217,31 @@ void Link::ReapRetired() {
   });
 }
 
-// Waits for the connection to be lost, then, a second later, redials once a second until an
-// attempt connects; then logs in again. The old connection is closed before the redial, so two
-// live connections never exist at once, even after an "error" event that left the old one open.
-void Link::WatchConnection(const std::string& connection_url) {
-  utils::NameThisThread("link watcher");
-  while (pauses_.WaitUntil([this] { return !isOpen_; })) {
-    if (!pauses_.Pause(1)) return;
-    RetireCurrent();
-    ReapRetired();
-    utils::FailureStreak redials("redial");
-    DialAttempts attempts(dial_, connection_url, pauses_);
-    auto connection = attempts.Connect([&redials](const utils::Error& error) {
-      if (auto line = redials.Failed(error.text, std::chrono::system_clock::now())) {
-        utils::Log(*line);
-      }
-    });
-    if (!connection) return;
-    if (auto line = redials.Succeeded(std::chrono::system_clock::now())) utils::Log(*line);
-    Install(std::move(connection));
-    Login();
+// A second after the connection was lost, redials once a second until an attempt connects; then
+// logs in again. The old connection is closed before the redial, so two live connections never
+// exist at once, even after an "error" event that left the old one open. Both "error" and
+// "disconnect" of one connection ask for a redial: the second finds the link open again.
+void Link::Redial() {
+  if (isOpen_) return;
+  if (!pauses_.Pause(1)) return;
+  RetireCurrent();
+  ReapRetired();
+  std::string connection_url;
+  {
+    std::lock_guard lock(client_mutex_);
+    connection_url = connection_url_;
   }
+  utils::FailureStreak redials("redial");
+  DialAttempts attempts(dial_, connection_url, pauses_);
+  auto connection = attempts.Connect([&redials](const utils::Error& error) {
+    if (auto line = redials.Failed(error.text, std::chrono::system_clock::now())) {
+      utils::Log(*line);
+    }
+  });
+  if (!connection) return;
+  if (auto line = redials.Succeeded(std::chrono::system_clock::now())) utils::Log(*line);
+  Install(std::move(connection));
+  Login();
 }
 
 void Link::Login() {

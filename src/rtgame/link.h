@@ -6,11 +6,11 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/info_map.h"
 #include "rtgame/pauses.h"
+#include "rtgame/serial_worker.h"
 #include "rtgame/socketio/connection.h"
 #include "status/status_board.h"
 #include "user/session.h"
@@ -35,8 +35,9 @@ struct EventTable {
 
 /// The link to the real-time server: the current connection, the reconnect watcher that redials
 /// it a second after it is lost (once a second, see DialAttempts; failures are logged without a
-/// line per attempt) and logs in again, the real-time login, and the envelope every other outgoing
-/// event carries, with the room its sender gives.
+/// line per attempt) and logs in again, a worker whose thread runs only while it redials, the
+/// real-time login, and the envelope every other outgoing event carries, with the room its sender
+/// gives.
 ///
 /// Handlers of a replaced connection may still be running; such a connection is destroyed only
 /// once it has ended and none of its handlers runs, so it is never destroyed on one of its own
@@ -55,8 +56,8 @@ class Link {
   Link& operator=(const Link&) = delete;
 
   // ---- Connection ---------------------------------------------------------------------------
-  /// Dials the real-time server named by `url`, registers the handlers and starts the reconnect
-  /// watcher (once).
+  /// Dials the real-time server named by `url` and registers the handlers; a loss of the
+  /// connection from then on redials that server.
   utils::Status LoadSocket(const std::string& url);
   /// Sends "login" with the account token, first waiting for the first "connection". While an
   /// account login is under way nothing is sent: the login is kept pending for LoginIfPending.
@@ -92,7 +93,7 @@ class Link {
   void PublishConnection(bool connected);
   void RetireCurrent();
   void ReapRetired();
-  void WatchConnection(const std::string& connection_url);
+  void Redial();
   bool IsCurrent(const LinkState& state) const;
   void SendLogin();
   void Emit(const std::string& event, const utils::Message& payload);
@@ -113,7 +114,9 @@ class Link {
   mutable std::mutex client_mutex_;
   std::unique_ptr<LiveConnection> client_;
   std::vector<std::unique_ptr<LiveConnection>> retired_;
-  std::jthread watcher_;
+  // The connection URL the reconnect watcher dials; under client_mutex_.
+  std::string connection_url_;
+  SerialWorker watcher_{"link watcher"};
 };
 
 }  // namespace orvex::rtgame
