@@ -26,6 +26,7 @@ namespace {
 using orvex::testing::PingTimings;
 using orvex::testing::SocketIoTestServer;
 using orvex::testing::ThreadCount;
+using orvex::testing::ThreadsNamed;
 using ::testing::Each;
 using ::testing::ElementsAre;
 using ::testing::Eq;
@@ -501,6 +502,25 @@ TEST(SocketIoClientDial, ReportsWhyItCouldNotConnect) {
   auto not_ws = Client::Dial("http://127.0.0.1:1/");
   ASSERT_FALSE(not_ws.ok());
   EXPECT_THAT(not_ws.error().text, StartsWith("socket.io: not a ws:// URL"));
+}
+
+// An address is connected to as it stands; a host name goes through Asio's resolver, which runs
+// on a thread of its own for as long as the connection lives.
+TEST_F(SocketIoClientTest, ResolvesAHostNameButNotAnAddress) {
+  struct Case {
+    std::string host;
+    int resolver_threads;
+  };
+  for (const Case& test : {Case{"127.0.0.1", 0}, Case{"localhost", 1}}) {
+    SCOPED_TRACE(test.host);
+    auto client = Client::Dial(ConnectionUrl(test.host, server_->port()));
+    ASSERT_TRUE(client.ok()) << client.error().text;
+    (*client)->On(kConnectionEvent, [this](std::stop_token) { events_.Add("connection"); });
+    const int before = events_.Count("connection");
+    (*client)->Start();
+    EXPECT_TRUE(events_.WaitFor("connection", before + 1));
+    EXPECT_EQ(ThreadsNamed("resolver"), test.resolver_threads);
+  }
 }
 
 // A listening socket that nobody accepts from: connecting succeeds, the handshake is never

@@ -3,8 +3,6 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <future>
 #include <mutex>
@@ -12,8 +10,12 @@
 #include <thread>
 #include <vector>
 
+#include "support/threads.h"
+
 namespace orvex::rtgame::testing {
 namespace {
+
+using orvex::testing::ThreadsNamed;
 
 using std::chrono_literals::operator""ms;
 
@@ -61,17 +63,6 @@ TEST(SerialWorkerTest, DropsDelayedJobsNotYetDueWhenDestroyed) {
     worker.PostAfter(std::chrono::hours(1), [&ran] { ran = true; });
   }
   EXPECT_FALSE(ran);
-}
-
-// The threads of this process named `name`, as `top -H` shows them.
-int ThreadsNamed(const std::string& name) {
-  int count = 0;
-  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
-    std::ifstream comm(task.path() / "comm");
-    std::string line;
-    if (std::getline(comm, line) && line == name) ++count;
-  }
-  return count;
 }
 
 // Polls for what another thread is to bring about, for far longer than it should take.

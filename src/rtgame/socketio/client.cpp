@@ -10,6 +10,7 @@
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/websocket.hpp>
+#include <charconv>
 #include <exception>
 #include <future>
 #include <map>
@@ -81,6 +82,19 @@ std::string ReadFailure(const error_code& ec) {
   return "a read failed: " + ec.message();
 }
 
+// The endpoint of a URL whose host is an IP address and whose port a number, which needs no
+// resolver; nullopt for a host name.
+std::optional<tcp::endpoint> EndpointOfAddress(const WsUrl& url) {
+  error_code ec;
+  const asio::ip::address address = asio::ip::make_address(url.host, ec);
+  if (ec) return std::nullopt;
+  uint16_t port = 0;
+  const char* end = url.port.data() + url.port.size();
+  const auto [stop, fault] = std::from_chars(url.port.data(), end, port);
+  if (fault != std::errc{} || stop != end) return std::nullopt;
+  return tcp::endpoint(address, port);
+}
+
 }  // namespace
 
 /// The connection itself, after Beast's asynchronous WebSocket client: every member below the
@@ -113,8 +127,13 @@ class Client::Session {
       url_ = url;
       dial_timer_.expires_after(options_.dial_timeout);
       dial_timer_.async_wait([this](error_code ec) { OnDialDeadline(ec); });
+      if (const std::optional<tcp::endpoint> endpoint = EndpointOfAddress(url_)) {
+        beast::get_lowest_layer(ws_).async_connect(*endpoint,
+                                                   [this](error_code ec) { OnConnect(ec); });
+        return;
+      }
       // Asio resolves on a thread of its own, started by the first resolve and kept for the life
-      // of the connection; it takes the name of the thread that starts it.
+      // of the connection; it takes the name of the thread that starts it. An address needs none.
       utils::NameThisThread("resolver");
       resolver_.async_resolve(url_.host, url_.port, [this](error_code ec, auto endpoints) {
         OnResolve(ec, std::move(endpoints));
