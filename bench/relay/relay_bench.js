@@ -104,14 +104,26 @@ function statusFields(file) {
   return fields;
 }
 
-/** Context switches summed over the process's threads: how often it woke up. */
+/** Context switches of each of the process's threads, by thread id: how often each woke up. */
 function contextSwitches(pid) {
-  let total = 0;
+  const switches = new Map();
   for (const task of fs.readdirSync(`/proc/${pid}/task`)) {
     const fields = statusFields(`/proc/${pid}/task/${task}/status`);
-    total += Number(fields.voluntary_ctxt_switches) + Number(fields.nonvoluntary_ctxt_switches);
+    switches.set(task, Number(fields.voluntary_ctxt_switches) +
+        Number(fields.nonvoluntary_ctxt_switches));
   }
-  return total;
+  return switches;
+}
+
+/**
+ * The context switches between two readings of contextSwitches, of the threads alive at the
+ * second; a thread that ended meanwhile (an idle worker's thread ends) took its count with it.
+ */
+function switchesBetween(before, after) {
+  let total = 0;
+  for (const [task, count] of after) total += count - (before.get(task) ?? 0);
+  const ended = [...before.keys()].filter((task) => !after.has(task)).length;
+  return {total, ended};
 }
 
 function kilobytes(text) {
@@ -247,7 +259,7 @@ async function measureIdle(pid, seconds) {
   const ticks = cpuTicks(pid);
   const switches = contextSwitches(pid);
   await sleep(seconds * 1000);
-  return {seconds, ticks: cpuTicks(pid) - ticks, switches: contextSwitches(pid) - switches};
+  return {seconds, ticks: cpuTicks(pid) - ticks, switches: switchesBetween(switches, contextSwitches(pid))};
 }
 
 /** The Socket.IO floor: the floor client connected; roundTrip() times one echo. */
@@ -399,7 +411,8 @@ function report(results, options) {
         `${(results.memory.vmRssKb / 1024).toFixed(1)} MB, ${results.memory.threads} threads  ` +
         `(target < 8 MB: ${verdict(results.memory.vmHwmKb < TARGETS.vmHwmKb)})`,
     `idle in the lobby for ${results.idle.seconds} s: ${results.idle.ticks} clock ticks of CPU ` +
-        `(${idleMs.toFixed(0)} ms), ${results.idle.switches} context switches`,
+        `(${idleMs.toFixed(0)} ms), ${results.idle.switches.total} context switches` +
+        (results.idle.switches.ended ? ` (${results.idle.switches.ended} threads ended meanwhile)` : ''),
     `orvex CPU over the game: ${gameMs.toFixed(0)} ms, ${(gameMs * 1000 / options.moves).toFixed(0)} ` +
         'µs per move cycle (its "update_game" and "move" events, the engine, the answer)',
     `"gen_move"s with a stale "mcnt": ${results.times.staleCounts}; ` +

@@ -105,6 +105,8 @@ void GTPConnection::GetOtherInfo(const std::function<void(const std::string&)>& 
     }
     cb(collected);
   }
+  // Standard error ends with the process: reap it now rather than when somebody next asks.
+  if (cmd_->Ended().IsRaised()) (void)cmd_->IsRunning();
 }
 
 void GTPConnection::Close() {

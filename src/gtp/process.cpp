@@ -2,15 +2,15 @@
 
 #include <fcntl.h>
 #include <fmt/format.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
-
-#include "utils/thread_name.h"
 
 extern char** environ;
 
@@ -95,6 +95,10 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
 };
 
+// A descriptor that becomes readable when the process ends. glibc's own wrapper is declared
+// without C linkage in this release's header, so it cannot be linked from C++.
+int OpenPidfd(pid_t pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
 ProcessEnd DecodeWaitStatus(int status) {
   if (WIFSIGNALED(status)) return ProcessEnd{-1, WTERMSIG(status)};
   return ProcessEnd{WEXITSTATUS(status), 0};
@@ -118,10 +122,18 @@ utils::Result<ChildProcess::Started> ChildProcess::Spawn(const std::string& prog
   setup.ConnectStream(errors->write_end.Get(), STDERR_FILENO);
   setup.ResetSignals();
 
-  std::unique_ptr<ChildProcess> child(new ChildProcess());
-  int rc = setup.Spawn(child->pid_, program, args);
+  pid_t pid = -1;
+  int rc = setup.Spawn(pid, program, args);
   if (rc != 0) return utils::Error{fmt::format("exec \"{}\": {}", program, SystemMessage(rc))};
-  child->StartReaper();
+  utils::UniqueFd pidfd(OpenPidfd(pid));
+  if (!pidfd.Valid()) {
+    const int error = errno;
+    ::kill(pid, SIGKILL);
+    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    }
+    return utils::Error{fmt::format("cannot watch \"{}\": {}", program, SystemMessage(error))};
+  }
+  std::unique_ptr<ChildProcess> child(new ChildProcess(pid, std::move(pidfd)));
 
   ChildPipes pipes{std::move(input->write_end), std::move(output->read_end),
                    std::move(errors->read_end)};
@@ -131,50 +143,47 @@ utils::Result<ChildProcess::Started> ChildProcess::Spawn(const std::string& prog
   return Started{std::move(child), std::move(pipes)};
 }
 
-ChildProcess::~ChildProcess() = default;
+ChildProcess::ChildProcess(pid_t pid, utils::UniqueFd pidfd)
+    : pid_(pid), ended_(utils::EventFlag::RaisedWhenReadable(std::move(pidfd))) {}
 
-void ChildProcess::StartReaper() {
-  reaper_ = std::jthread([this](std::stop_token stop) { Reap(stop); });
+ChildProcess::~ChildProcess() {
+  Signal(SIGKILL);
+  WaitForEnd();
 }
 
-// The only place that reaps. It first waits without reaping, then reaps under the mutex, so that
-// Signal() never sends a signal to an id that has been reaped and perhaps reused.
-void ChildProcess::Reap(std::stop_token stop) {
-  utils::NameThisThread("engine reaper");
-  std::stop_callback kill_on_stop(stop, [this] { Signal(SIGKILL); });
-  siginfo_t info{};
-  while (::waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOWAIT) != 0 &&
-         errno == EINTR) {
+void ChildProcess::Reap(int options) const {
+  if (end_) return;
+  int status = 0;
+  pid_t reaped = 0;
+  while ((reaped = ::waitpid(pid_, &status, options)) < 0 && errno == EINTR) {
   }
-  {
-    std::lock_guard lock(mutex_);
-    int status = 0;
-    while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
-    }
-    end_ = DecodeWaitStatus(status);
-  }
-  ended_cv_.notify_all();
-  ended_.Raise();
+  // No such child (ECHILD) means somebody reaped it already: it has ended all the same.
+  if (reaped == pid_ || reaped < 0) end_ = DecodeWaitStatus(status);
 }
 
 bool ChildProcess::IsRunning() const {
   std::lock_guard lock(mutex_);
+  Reap(WNOHANG);
   return !end_.has_value();
 }
 
 std::optional<ProcessEnd> ChildProcess::ExitStatus() const {
   std::lock_guard lock(mutex_);
+  Reap(WNOHANG);
   return end_;
 }
 
+// Waits on the pidfd outside the mutex, so that Signal is never held up by a wait.
 bool ChildProcess::WaitForEnd(std::chrono::milliseconds timeout) const {
-  std::unique_lock lock(mutex_);
-  return ended_cv_.wait_for(lock, timeout, [this] { return end_.has_value(); });
+  const utils::WaitLimits limits{.cancel = {}, .deadline = utils::SteadyClock::now() + timeout};
+  if (utils::WaitReady(ended_.Fd(), POLLIN, limits) == utils::WaitOutcome::kTimedOut) return false;
+  return !IsRunning();
 }
 
 void ChildProcess::WaitForEnd() const {
-  std::unique_lock lock(mutex_);
-  ended_cv_.wait(lock, [this] { return end_.has_value(); });
+  (void)utils::WaitReady(ended_.Fd(), POLLIN, {});
+  std::lock_guard lock(mutex_);
+  Reap(0);
 }
 
 void ChildProcess::Signal(int signal) {

@@ -3,12 +3,10 @@
 #include <sys/types.h>
 
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "utils/fd_io.h"
@@ -33,10 +31,12 @@ struct ChildPipes {
 /// standard input, output and error connected to pipes. Its working directory and environment
 /// are this program's.
 ///
-/// A thread of its own waits for the process and reaps it as soon as it ends, so it never stays
-/// a zombie; `Ended()` is raised then. Destroying the object kills a process that still runs and
-/// waits until it is reaped. Stopping the process politely is the owner's business (see
-/// GTPConnection::Stop): this class only signals and waits.
+/// The process is watched through its pidfd, which needs no thread: `Ended()` is raised by the
+/// kernel as soon as the process ends, and the process is reaped by the first call that asks how
+/// it is (IsRunning, ExitStatus, WaitForEnd), which its reader of standard error makes once the
+/// process is gone. Destroying the object kills a process that still runs and reaps it.
+/// Stopping the process politely is the owner's business (see GTPConnection::Stop): this class
+/// only signals and waits.
 class ChildProcess {
  public:
   struct Started {
@@ -55,7 +55,7 @@ class ChildProcess {
 
   pid_t Pid() const { return pid_; }
 
-  /// Raised once the process has ended and been reaped.
+  /// Raised once the process has ended, reaped or not.
   const utils::EventFlag& Ended() const { return ended_; }
 
   bool IsRunning() const;
@@ -72,18 +72,18 @@ class ChildProcess {
   void Signal(int signal);
 
  private:
-  ChildProcess() = default;
-  void StartReaper();
-  void Reap(std::stop_token stop);
+  ChildProcess(pid_t pid, utils::UniqueFd pidfd);
+  // Reaps the process, waiting for it unless `options` is WNOHANG; under mutex_. The only place
+  // that reaps, so that Signal never sends a signal to an id that has been reaped and perhaps
+  // reused.
+  void Reap(int options) const;
 
-  pid_t pid_ = -1;
-  utils::EventFlag ended_;
+  const pid_t pid_;
+  const utils::EventFlag ended_;
 
   mutable std::mutex mutex_;  // guards end_ and the window between exit and reaping
-  mutable std::condition_variable ended_cv_;
-  std::optional<ProcessEnd> end_;
-
-  std::jthread reaper_;  // last member: joined before the rest is destroyed
+  // Set by whichever call reaps the process first.
+  mutable std::optional<ProcessEnd> end_;
 };
 
 }  // namespace orvex::gtp

@@ -33,6 +33,8 @@ void UniqueFd::Reset() {
 
 EventFlag::EventFlag() : fd_(::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {}
 
+EventFlag EventFlag::RaisedWhenReadable(UniqueFd fd) { return EventFlag(std::move(fd)); }
+
 void EventFlag::Raise() {
   // Never read back: the counter stays above zero, so the descriptor stays readable.
   ::eventfd_write(fd_.Get(), 1);

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace orvex::utils {
@@ -37,11 +38,16 @@ class UniqueFd {
 class EventFlag {
  public:
   EventFlag();
+  /// A flag raised by the kernel: raised once `fd` (a process's pidfd, say) is readable, and for
+  /// as long as it stays so. Raise is not for it.
+  static EventFlag RaisedWhenReadable(UniqueFd fd);
   void Raise();
   bool IsRaised() const;
   int Fd() const { return fd_.Get(); }
 
  private:
+  explicit EventFlag(UniqueFd fd) : fd_(std::move(fd)) {}
+
   UniqueFd fd_;
 };
 

@@ -1,16 +1,19 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <filesystem>
 #include <string>
 #include <thread>
 
 #include "engine_fixture.h"
+#include "gtp/client.h"
 #include "gtp/connection.h"
 
 namespace orvex::gtp {
 namespace {
 
 using testing::EngineTest;
+using testing::Eventually;
 using testing::ProcessIsGone;
 
 class StopTest : public EngineTest {};
@@ -74,6 +77,16 @@ TEST_F(StopTest, AnEngineThatEndsByItselfIsReapedAtOnce) {
   ASSERT_TRUE(conn->WaitForEnd(std::chrono::seconds(20)));
   EXPECT_EQ(conn->ExitStatus()->exit_code, 7);
   EXPECT_TRUE(ProcessIsGone(conn->Pid()));
+}
+
+// Nobody asks how the engine is: its reader of standard error reaps it, so no zombie is left
+// waiting for the next command (a zombie keeps its /proc entry).
+TEST_F(StopTest, AnEngineThatEndsWhileNobodyAsksIsReapedByItsErrorReader) {
+  auto client = NewGtpClient(StartFake("exit 3\n"));
+  ASSERT_TRUE(client);
+  const pid_t pid = client->Conn().Pid();
+  EXPECT_TRUE(
+      Eventually([pid] { return !std::filesystem::exists("/proc/" + std::to_string(pid)); }));
 }
 
 TEST_F(StopTest, TheEngineGetsTheDefaultSigpipeDisposition) {

@@ -3,18 +3,19 @@
 #include <gmock/gmock.h>
 
 #include <chrono>
-#include <functional>
 #include <future>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/eventually.h"
 #include "support/threads.h"
 
 namespace orvex::rtgame::testing {
 namespace {
 
+using orvex::testing::Eventually;
 using orvex::testing::ThreadsNamed;
 
 using std::chrono_literals::operator""ms;
@@ -63,12 +64,6 @@ TEST(SerialWorkerTest, DropsDelayedJobsNotYetDueWhenDestroyed) {
     worker.PostAfter(std::chrono::hours(1), [&ran] { ran = true; });
   }
   EXPECT_FALSE(ran);
-}
-
-// Polls for what another thread is to bring about, for far longer than it should take.
-bool Eventually(const std::function<bool()>& done) {
-  for (int i = 0; i < 500 && !done(); ++i) std::this_thread::sleep_for(10ms);
-  return done();
 }
 
 // A worker's thread runs only while there is work: none before the first job, none once idle
