@@ -1,5 +1,6 @@
 #include "gtp/connection.h"
 
+#include <poll.h>
 #include <signal.h>
 
 #include "gtp/answer.h"
@@ -105,8 +106,12 @@ void GTPConnection::GetOtherInfo(const std::function<void(const std::string&)>& 
     }
     cb(collected);
   }
-  // Standard error ends with the process: reap it now rather than when somebody next asks.
-  if (cmd_->Ended().IsRaised()) (void)cmd_->IsRunning();
+  // Standard error ends with the process, or a moment before the process has ended: wait for
+  // that end and reap it then, rather than when somebody next asks, which may be much later.
+  const utils::WaitLimits until_stopped{.ended = nullptr, .cancel = {&stopped}, .deadline = {}};
+  if (utils::WaitReady(cmd_->Ended().Fd(), POLLIN, until_stopped) == utils::WaitOutcome::kReady) {
+    (void)cmd_->IsRunning();
+  }
 }
 
 void GTPConnection::Close() {
