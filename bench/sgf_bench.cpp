@@ -44,11 +44,11 @@ std::vector<Stone> RandomGame(int32_t size, unsigned seed, int max_moves) {
         for (const Stone& next : kifu.CurPos().Neighbar4(x, y)) {
           own_eye = own_eye && kifu.CurPos().GetPosition(next.X, next.Y) == colour;
         }
-        if (!own_eye) candidates.push_back(Stone{x, y, colour});
+        if (!own_eye) candidates.push_back(Stone{x, y, sgf::ColourOfRecord(colour)});
       }
     }
     std::shuffle(candidates.begin(), candidates.end(), random);
-    Stone chosen{-1, -1, colour};
+    Stone chosen{-1, -1, sgf::ColourOfRecord(colour)};
     for (const Stone& candidate : candidates) {
       if (kifu.Play(candidate)) {
         chosen = candidate;
@@ -179,7 +179,7 @@ void BM_KifuPlay_Straightforward(benchmark::State& state) {
         return kifu;
       },
       [](const Stone& move) {
-        return PlainStone{move.X, move.Y, move.C};
+        return PlainStone{move.X, move.Y, sgf::RecordValue(move.C)};
       });
 }
 

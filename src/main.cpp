@@ -126,7 +126,7 @@ int SetupApp(bool with_web_centre) {
     status_board.PublishLogin({.logged_in = logged_in, .since = since});
   });
   // A redial before the first login succeeds waits for its token.
-  if (config.Snapshot().User.Auto == 1) session.BeginLogin();
+  if (config.Snapshot().User.Auto) session.BeginLogin();
   rtgame::GameOptions options;
   options.in_lobby = ready;
   options.engine_loading = [&notifier, &started](std::chrono::milliseconds) {
@@ -151,7 +151,7 @@ int SetupApp(bool with_web_centre) {
         {config, session, status_board, games},
         {.LoadGTP = [&game] { (void)game->LoadGTP(); }, .Login = [&game] { game->Login(); }});
   }
-  if (config.Snapshot().User.Auto != 1) ready();
+  if (!config.Snapshot().User.Auto) ready();
   if (auto abandoned = game->WaitUntilDrained()) {
     utils::Logf("stopped during the game in room {}, which is abandoned\n", *abandoned);
   }

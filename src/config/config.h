@@ -11,18 +11,40 @@
 
 namespace orvex::config {
 
+/// Whether an "auto" number of ./config.json turns the automatic login on: only 1 does.
+constexpr bool AutoLoginOfNumber(int64_t number) { return number == 1; }
+/// The "auto" number written for the automatic login: 1 on, 0 off.
+constexpr int64_t AutoLoginNumber(bool on) { return on ? 1 : 0; }
+
 /// The account as ./config.json holds it; what a login yields lives in user::Session.
 struct User {
   std::string Account;
   std::string Password;
-  int64_t Auto = 0;
+  /// Log the account in automatically ("auto" 1 in the file).
+  bool Auto = false;
 
   bool operator==(const User&) const = default;
 };
 
+/// How games are found from the lobby; each value is the "mode" number ./config.json holds for it.
+enum class MatchMode : int64_t {
+  kClosed = 0,  ///< neither: no match is asked for and no invitation accepted by itself
+  kMatch = 1,   ///< ask the server for an automatic match
+  kAccept = 2,  ///< accept the invitations that pass the filter
+};
+
+/// The mode of a "mode" number: 1 matching, 2 accepting invitations, any other number neither.
+constexpr MatchMode MatchModeOfNumber(int64_t number) {
+  if (number == 1) return MatchMode::kMatch;
+  if (number == 2) return MatchMode::kAccept;
+  return MatchMode::kClosed;
+}
+/// The "mode" number written for a mode.
+constexpr int64_t MatchModeNumber(MatchMode mode) { return static_cast<int64_t>(mode); }
+
 /// The rules by which games are sought and invitations accepted.
 struct GameConfig {
-  int64_t Flag = 1;
+  MatchMode Flag = MatchMode::kMatch;
   int64_t MatchKey = 2;
   double AcceptSection = 300;
   /// Absent when the file says null; written back as null then.

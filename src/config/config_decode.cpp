@@ -107,6 +107,18 @@ Decoder Integer(int64_t& target) {
   };
 }
 
+// An integer field held in the record as what the number stands for.
+template <typename Target, typename Meaning>
+Decoder IntegerMeaning(Target& target, Meaning meaning) {
+  return [&target, meaning](const OrderedJson& value, const std::string& where) -> Status {
+    if (value.is_null()) return {};
+    int64_t number = 0;
+    if (Status decoded = Integer(number)(value, where); !decoded.ok()) return decoded;
+    target = meaning(number);
+    return {};
+  };
+}
+
 Decoder Double(double& target) {
   return [&target](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null()) return {};
@@ -245,7 +257,7 @@ Decoder UserRecord(User& user, NullRecord null_record) {
     const FieldDecoder fields[] = {
         {"account", Text(user.Account)},
         {"password", Text(user.Password)},
-        {"auto", Integer(user.Auto)},
+        {"auto", IntegerMeaning(user.Auto, AutoLoginOfNumber)},
     };
     return DecodeObject(value, where, fields);
   };
@@ -255,7 +267,7 @@ Decoder GameRecord(GameConfig& game, NullRecord null_record) {
   return [&game, null_record](const OrderedJson& value, const std::string& where) -> Status {
     if (value.is_null() && null_record == NullRecord::kIsError) return NullRecordError(where);
     const FieldDecoder fields[] = {
-        {"mode", Integer(game.Flag)},
+        {"mode", IntegerMeaning(game.Flag, MatchModeOfNumber)},
         {"time_settings", Integer(game.MatchKey)},
         {"section", Double(game.AcceptSection)},
         {"black_list", TextList(game.AcceptBlack)},

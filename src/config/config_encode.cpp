@@ -11,13 +11,13 @@ OrderedJson EncodeUser(const User& user) {
   OrderedJson record;
   record["account"] = user.Account;
   record["password"] = user.Password;
-  record["auto"] = user.Auto;
+  record["auto"] = AutoLoginNumber(user.Auto);
   return record;
 }
 
 OrderedJson EncodeGame(const GameConfig& game) {
   OrderedJson record;
-  record["mode"] = game.Flag;
+  record["mode"] = MatchModeNumber(game.Flag);
   record["time_settings"] = game.MatchKey;
   record["section"] = game.AcceptSection;
   record["black_list"] = game.AcceptBlack ? OrderedJson(*game.AcceptBlack) : OrderedJson();

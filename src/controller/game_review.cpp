@@ -55,7 +55,7 @@ OrderedJson AnalysisJson(const gtp::Analysis& analysis) {
 
 OrderedJson MoveJson(const sgf::Node& node) {
   OrderedJson move;
-  move["colour"] = node.C == sgf::B ? "B" : "W";
+  move["colour"] = node.C == sgf::Colour::kBlack ? "B" : "W";
   move["x"] = node.X;
   move["y"] = node.Y;
   const std::string comment = InfoText(node, "C");
@@ -75,11 +75,12 @@ bool Playable(sgf::Position& board, const sgf::Node& node) {
 // The moves of the main line with the board after each, the board before them first.
 utils::Status Replay(const sgf::Kifu& kifu, OrderedJson& moves, OrderedJson& positions) {
   sgf::Position board(kifu.Size());
-  for (const sgf::Stone& stone : kifu.Root()->Steup) board.SetPosition(stone.X, stone.Y, stone.C);
+  for (const sgf::Stone& stone : kifu.Root()->Steup)
+    board.SetPosition(stone.X, stone.Y, sgf::RecordValue(stone.C));
   positions.push_back(status::BoardRows(board));
   for (const sgf::Node* node = kifu.Root()->Childrens.front(); node != nullptr;
        node = node->Childrens.front()) {
-    if (node->C == sgf::Empty) continue;
+    if (!node->C) continue;
     if (moves.size() == kMaxReviewMoves) {
       return utils::Error{fmt::format("the record has more than {} moves", kMaxReviewMoves)};
     }

@@ -44,7 +44,7 @@ utils::Status ApplySaveRequest(config::ConfigStore& store, const httplib::Reques
                              !user::PasswordKeptElsewhere(config, user::CredentialsDirectory());
     is_first = config.User.Account.empty() || no_password;
     if (utils::Status read = ReadSaveRequest(request, config); !read.ok()) return read;
-    config.User.Auto = 1;
+    config.User.Auto = true;
     return utils::Status{};
   });
 }

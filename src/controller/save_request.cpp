@@ -57,14 +57,22 @@ FormField Text(std::string_view name, Select select) {
           }};
 }
 
-template <typename Select>
-FormField Integer(std::string_view name, Select select) {
-  return {name, [name, select](Config& config, const FormValues& values) -> Status {
-            if (!ParseNumber(values.front(), select(config))) {
+// A number field held in the configuration as what the number stands for.
+template <typename Select, typename Meaning>
+FormField IntegerMeaning(std::string_view name, Select select, Meaning meaning) {
+  return {name, [name, select, meaning](Config& config, const FormValues& values) -> Status {
+            int64_t number = 0;
+            if (!ParseNumber(values.front(), number)) {
               return ValueError(name, values.front(), "a whole number");
             }
+            select(config) = meaning(number);
             return {};
           }};
+}
+
+template <typename Select>
+FormField Integer(std::string_view name, Select select) {
+  return IntegerMeaning(name, select, [](int64_t number) { return number; });
 }
 
 FormField Section() {
@@ -117,9 +125,12 @@ const std::vector<FormField>& FormFields() {
   static const std::vector<FormField> kFields = {
       Text("account", [](Config& c) -> std::string& { return c.User.Account; }),
       Text("password", [](Config& c) -> std::string& { return c.User.Password; }),
-      Integer("auto", [](Config& c) -> int64_t& { return c.User.Auto; }),
+      IntegerMeaning(
+          "auto", [](Config& c) -> bool& { return c.User.Auto; }, config::AutoLoginOfNumber),
       Text("GTPPath", [](Config& c) -> std::string& { return c.GTPPath; }),
-      Integer("Flag", [](Config& c) -> int64_t& { return c.Game.Flag; }),
+      IntegerMeaning(
+          "Flag", [](Config& c) -> config::MatchMode& { return c.Game.Flag; },
+          config::MatchModeOfNumber),
       Integer("MatchKey", [](Config& c) -> int64_t& { return c.Game.MatchKey; }),
       Section(),
       BlackList(),

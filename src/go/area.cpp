@@ -22,10 +22,10 @@ std::string_view TrimSpace(std::string_view text) {
 
 std::vector<Stone> Position::Neighbar4(int32_t x, int32_t y) const {
   std::vector<Stone> list;
-  if (y > 0) list.push_back(Stone{x, y - 1, Empty});
-  if (x > 0) list.push_back(Stone{x - 1, y, Empty});
-  if (y < size_ - 1) list.push_back(Stone{x, y + 1, Empty});
-  if (x < size_ - 1) list.push_back(Stone{x + 1, y, Empty});
+  if (y > 0) list.push_back(Stone{x, y - 1});
+  if (x > 0) list.push_back(Stone{x - 1, y});
+  if (y < size_ - 1) list.push_back(Stone{x, y + 1});
+  if (x < size_ - 1) list.push_back(Stone{x + 1, y});
   return list;
 }
 

@@ -1,5 +1,7 @@
 #include "go/colour.h"
 
+#include "go/point.h"
+
 namespace orvex::sgf {
 
 namespace {
@@ -10,7 +12,9 @@ bool IsWhite(Colour colour) { return colour == Colour::kWhite; }
 
 Colour Opposite(Colour colour) { return IsWhite(colour) ? Colour::kBlack : Colour::kWhite; }
 
-int32_t RecordValue(Colour colour) { return static_cast<int32_t>(colour); }
+int32_t RecordValue(Colour colour) { return colour == Colour::kWhite ? W : B; }
+
+int32_t RecordValue(std::optional<Colour> colour) { return colour ? RecordValue(*colour) : Empty; }
 
 std::optional<Colour> ColourOfRecord(int32_t value) {
   if (value == B) return Colour::kBlack;

@@ -8,19 +8,19 @@
 #include <optional>
 #include <string_view>
 
-#include "go/point.h"
-
 namespace orvex::sgf {
 
-/// A player's colour. Its values are the record's colour integers (B and W); "no colour" (the
-/// record's Empty) is an empty optional, never a third value.
-enum class Colour : int32_t { kBlack = B, kWhite = W };
+/// A player's colour. "No colour" (an empty point, a node without a move) is an empty optional,
+/// never a third value.
+enum class Colour : int32_t { kBlack = 1, kWhite = -1 };
 
 /// The other colour: white for black, black for white.
 Colour Opposite(Colour colour);
 
 /// The record's integer of the colour: B or W.
 int32_t RecordValue(Colour colour);
+/// The record's integer of a colour or of none: B, W or Empty.
+int32_t RecordValue(std::optional<Colour> colour);
 /// The colour of a record integer; none for Empty or any other value.
 std::optional<Colour> ColourOfRecord(int32_t value);
 

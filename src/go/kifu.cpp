@@ -14,13 +14,14 @@ const Position& Kifu::GoTo(int64_t steps) {
   Node* node = root_;
   cur_node_ = node;
   for (int64_t i = 0; i < steps; ++i) {
-    for (const Stone& stone : node->Steup) cur_pos_.SetPosition(stone.X, stone.Y, stone.C);
+    for (const Stone& stone : node->Steup)
+      cur_pos_.SetPosition(stone.X, stone.Y, RecordValue(stone.C));
     Node* child = node->GetChild(node->LastSelect);
     if (child == nullptr) break;
     node = child;
     cur_node_ = node;
-    if (node->C == Empty) continue;
-    cur_pos_.Move(node->X, node->Y, node->C);
+    if (!node->C) continue;
+    cur_pos_.Move(node->X, node->Y, RecordValue(*node->C));
     TurnAfter(*node);
   }
   cur_path_ = steps;
@@ -28,7 +29,7 @@ const Position& Kifu::GoTo(int64_t steps) {
 }
 
 void Kifu::TurnAfter(const Stone& move) {
-  if (const std::optional<Colour> colour = ColourOfRecord(move.C)) cur_color_ = Opposite(*colour);
+  if (move.C) cur_color_ = Opposite(*move.C);
 }
 
 const Position& Kifu::Last() { return GoTo(-1); }
@@ -41,15 +42,16 @@ int CapturesOfRetake(const Position& board, const Stone& move) {
   const Stone& ko = board.HisNode();
   if (move.X != ko.X || move.Y != ko.Y || move.C != ko.C) return 0;
   Position trial = board.Clone();
-  return trial.Play(move.X, move.Y, move.C).second;
+  return trial.Play(move.X, move.Y, RecordValue(move.C)).second;
 }
 
 }  // namespace
 
 bool PlayIfLegal(Position& board, const Stone& move) {
   if (board.GetPosition(move.X, move.Y) != Empty) return false;
-  if (!board.CheckKO(move.X, move.Y, move.C, CapturesOfRetake(board, move))) return false;
-  return board.Play(move.X, move.Y, move.C).first;
+  const int32_t colour = RecordValue(move.C);
+  if (!board.CheckKO(move.X, move.Y, colour, CapturesOfRetake(board, move))) return false;
+  return board.Play(move.X, move.Y, colour).first;
 }
 
 bool Kifu::Play(const Stone& move) {
@@ -74,7 +76,7 @@ const std::vector<Stone>& Kifu::MovesToCurrent() const {
   if (line_end_ == cur_node_) return line_;
   line_.clear();
   for (const Node* node = cur_node_; node != nullptr && node != root_; node = node->Parent) {
-    if (node->C != Empty) line_.push_back(*node);
+    if (node->C) line_.push_back(*node);
   }
   std::reverse(line_.begin(), line_.end());
   line_end_ = cur_node_;

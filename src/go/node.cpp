@@ -40,10 +40,9 @@ Node* Node::GetChild(int64_t i) const {
 }
 
 std::string Node::GetSgfMove() const {
-  const std::optional<Colour> colour = ColourOfRecord(C);
-  if (!colour) return "";
+  if (!C) return "";
   std::string move = ";";
-  move += SgfLetter(*colour);
+  move += SgfLetter(*C);
   move += CoorToStr(X, Y);
   return move;
 }
@@ -61,10 +60,7 @@ void Node::AddComment(const std::string& v) {
 
 void Node::AddTR() { AddInfo("TR", PointToStr(X, Y)); }
 
-std::string Node::GetColor() const {
-  const std::optional<Colour> colour = ColourOfRecord(C);
-  return colour ? std::string(SgfLetter(*colour)) : "";
-}
+std::string Node::GetColor() const { return C ? std::string(SgfLetter(*C)) : ""; }
 
 NodePool::NodePool(size_t first_block) { AddBlock(std::max(first_block, size_t{1})); }
 

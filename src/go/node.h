@@ -61,7 +61,7 @@ class ChildList {
 
 class NodePool;
 
-/// One node of a record. Its move is the Stone part (C = Empty for a node without a move). The
+/// One node of a record. Its move is the Stone part (C empty for a node without a move). The
 /// record's NodePool owns every node; Childrens and Parent are plain references.
 struct Node : Stone {
   Node() = default;

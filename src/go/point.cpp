@@ -49,7 +49,7 @@ bool IsPassWord(std::string_view piece) {
 }
 
 utils::Result<Stone> ParseVertex(std::string_view piece, int32_t size) {
-  if (IsPassWord(piece)) return Stone{-1, -1, Empty};
+  if (IsPassWord(piece)) return Stone{-1, -1};
   int32_t column = static_cast<unsigned char>(piece[0]);
   if (column >= 'A' && column <= 'Z') column += 'a' - 'A';
   if (column > 'i') --column;
@@ -57,7 +57,7 @@ utils::Result<Stone> ParseVertex(std::string_view piece, int32_t size) {
   std::optional<int64_t> row = ParseDecimal(row_text, std::numeric_limits<int32_t>::min(),
                                             std::numeric_limits<int32_t>::max());
   if (!row) return utils::Error{"parsing \"" + std::string(row_text) + "\": not a row number"};
-  return Stone{column - 'a', static_cast<int32_t>(size - *row), Empty};
+  return Stone{column - 'a', static_cast<int32_t>(size - *row)};
 }
 
 }  // namespace

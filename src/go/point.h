@@ -4,26 +4,29 @@
 // vertices.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "go/colour.h"
 #include "utils/result.h"
 
 namespace orvex::sgf {
 
-/// Colours of a stone or a move.
+/// The record's integers of a colour: the board's cells hold them.
 inline constexpr int32_t B = 1;
 inline constexpr int32_t W = -1;
 inline constexpr int32_t Empty = 0;
 
 /// A point with a colour: X is the column from 0 at the left, Y the row from 0 at the top, and
-/// X = Y = -1 is a pass. Used wherever only a move's point and colour matter: the ko record,
-/// setup stones, lists of captured stones and points read from an engine.
+/// X = Y = -1 is a pass; C is empty for a point without a stone. Used wherever only a move's point
+/// and colour matter: the ko record, setup stones, lists of captured stones and points read from an
+/// engine.
 struct Stone {
   int32_t X = 0;
   int32_t Y = 0;
-  int32_t C = Empty;
+  std::optional<Colour> C = std::nullopt;
 
   friend bool operator==(const Stone&, const Stone&) = default;
 };

@@ -87,7 +87,7 @@ int Position::CaptureAround(int32_t index, int32_t c, Stone& last) {
     if (removed == 0) continue;
     captured += removed;
     int32_t cell = walk_.back();
-    last = Stone{cell / size_, cell % size_, other};
+    last = Stone{cell / size_, cell % size_, ColourOfRecord(other)};
   }
   return captured;
 }
@@ -122,7 +122,7 @@ std::vector<Stone>& Position::CalcDeadNotCap(int32_t x, int32_t y, int32_t c,
   std::sort(walk_.begin(), walk_.end());
   for (int32_t cell : walk_) {
     schema_[cell] = Empty;
-    list.push_back(Stone{cell / size_, cell % size_, c});
+    list.push_back(Stone{cell / size_, cell % size_, ColourOfRecord(c)});
   }
   return list;
 }
@@ -143,8 +143,8 @@ void Position::CapStones(const std::vector<Stone>& list) {
   int64_t black = 0;
   int64_t white = 0;
   for (const Stone& stone : list) {
-    if (stone.C == B) ++black;
-    if (stone.C == W) ++white;
+    if (stone.C == Colour::kBlack) ++black;
+    if (stone.C == Colour::kWhite) ++white;
     SetPosition(stone.X, stone.Y, Empty);
   }
   black_cap_ += white;
@@ -152,11 +152,11 @@ void Position::CapStones(const std::vector<Stone>& list) {
 }
 
 void Position::ResetKO(int32_t x, int32_t y, int32_t c) {
-  if (c == his_node_.C && (x != his_node_.X || y != his_node_.Y)) his_node_ = Stone{};
+  if (c == RecordValue(his_node_.C) && (x != his_node_.X || y != his_node_.Y)) his_node_ = Stone{};
 }
 
 bool Position::CheckKO(int32_t x, int32_t y, int32_t c, int deadcount) const {
-  return !(x == his_node_.X && y == his_node_.Y && c == his_node_.C && deadcount == 1);
+  return !(x == his_node_.X && y == his_node_.Y && c == RecordValue(his_node_.C) && deadcount == 1);
 }
 
 std::pair<bool, int> Position::Play(int32_t x, int32_t y, int32_t c) {

@@ -34,7 +34,7 @@ bool ReadPoint(std::string_view value, int32_t size, Stone& point) {
 // The readers of the move and setup properties: each value adds a setup stone or sets the move;
 // false when the value names no point.
 bool abaw(const Kifu& kifu, Node& node, std::string_view value, Colour colour) {
-  Stone stone{0, 0, RecordValue(colour)};
+  Stone stone{0, 0, colour};
   if (!ReadPoint(value, kifu.Size(), stone)) return false;
   node.AddSetup(stone);
   return true;
@@ -42,7 +42,7 @@ bool abaw(const Kifu& kifu, Node& node, std::string_view value, Colour colour) {
 
 bool bw(const Kifu& kifu, Node& node, std::string_view value, Colour colour) {
   if (!ReadPoint(value, kifu.Size(), node)) return false;
-  node.C = RecordValue(colour);
+  node.C = colour;
   return true;
 }
 

@@ -36,8 +36,8 @@ std::string getSetup(const std::vector<Stone>& setups, std::string text) {
   std::string ab;
   std::string aw;
   for (const Stone& stone : setups) {
-    if (stone.C == B) ab += CoorToStr(stone.X, stone.Y);
-    if (stone.C == W) aw += CoorToStr(stone.X, stone.Y);
+    if (stone.C == Colour::kBlack) ab += CoorToStr(stone.X, stone.Y);
+    if (stone.C == Colour::kWhite) aw += CoorToStr(stone.X, stone.Y);
   }
   if (!ab.empty()) text += "AB" + ab;
   if (!aw.empty()) text += "AW" + aw;

@@ -116,9 +116,7 @@ GameInfoText ReadGameInfoText(const platform::InfoMap& info) {
           .white_is_read_sec = info.GetInt("whiteIsReadSec") == 1};
 }
 
-sgf::Stone MoveEvent::Stone() const {
-  return {Coordinate(x), Coordinate(y), sgf::RecordValue(colour)};
-}
+sgf::Stone MoveEvent::Stone() const { return {Coordinate(x), Coordinate(y), colour}; }
 
 std::string MoveEvent::Vertex(int64_t board_size) const {
   return sgf::Vertex(Stone(), Coordinate(static_cast<double>(board_size)));

@@ -124,7 +124,7 @@ void GameSync::OnUserInfo(const utils::Message& payload) {
 // The token is no longer good: the account logs in again, once, however often the server says so
 // meanwhile, unless automatic login is off. Until then nothing that needs a session goes out.
 void GameSync::OnUnauthorized(const utils::Message& payload) {
-  const bool logs_in_again = config_.Snapshot().User.Auto == 1;
+  const bool logs_in_again = config_.Snapshot().User.Auto;
   utils::Log("the real-time server refused the login token (" + ReadRefusalMessage(payload) +
              (logs_in_again ? "): logging the account in again"
                             : "): automatic login is off, so the account stays logged out"));

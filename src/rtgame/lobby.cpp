@@ -18,9 +18,15 @@ namespace {
 
 constexpr int64_t kMatchSeconds = 10;
 
-std::string ModeName(int64_t flag) {
-  if (flag == 1) return "match";
-  if (flag == 2) return "accept";
+std::string ModeName(config::MatchMode mode) {
+  switch (mode) {
+    case config::MatchMode::kMatch:
+      return "match";
+    case config::MatchMode::kAccept:
+      return "accept";
+    case config::MatchMode::kClosed:
+      break;
+  }
   return "off";
 }
 
@@ -88,10 +94,10 @@ void Lobby::SwitchMode() {
   const config::GameConfig rules = config_.Snapshot().Game;
   if (draining_) {
     utils::Log("stopping: no new game is sought");
-  } else if (rules.Flag == 1) {
+  } else if (rules.Flag == config::MatchMode::kMatch) {
     matchKey_ = rules.MatchKey;
     Match();
-  } else if (rules.Flag == 2) {
+  } else if (rules.Flag == config::MatchMode::kAccept) {
     Accept();
   } else {
     autoMatch_ = false;

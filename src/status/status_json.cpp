@@ -30,7 +30,7 @@ std::string ShownVertex(const sgf::Stone& point, int32_t board_size) {
 
 OrderedJson MoveJson(const sgf::Stone& move, int32_t board_size) {
   OrderedJson object;
-  object["colour"] = sgf::SgfLetter(sgf::ColourOfRecord(move.C).value_or(sgf::Colour::kBlack));
+  object["colour"] = sgf::SgfLetter(move.C.value_or(sgf::Colour::kBlack));
   object["x"] = move.X;
   object["y"] = move.Y;
   object["vertex"] = ShownVertex(move, board_size);

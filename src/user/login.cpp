@@ -85,7 +85,7 @@ utils::Status Login(const std::string& url, const config::ConfigStore& config, S
 
 void AutoLogin(const std::string& url, const config::ConfigStore& config, Session& session,
                const std::function<void()>& continuation, const RetryPolicy& retry) {
-  if (config.Snapshot().User.Auto != 1) return;
+  if (!config.Snapshot().User.Auto) return;
   utils::FailureStreak failures("login");
   for (size_t retries = 0;; ++retries) {
     Attempt attempt = TryLogin(url, config, session);

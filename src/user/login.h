@@ -39,7 +39,7 @@ struct RetryPolicy {
 };
 
 /// The automatic login. Does nothing, and skips the continuation, unless the configuration's Auto
-/// is 1. Otherwise logs in, retrying passing faults as `retry` says until the login succeeds or
+/// is on. Otherwise logs in, retrying passing faults as `retry` says until the login succeeds or
 /// `retry.stop` ends the wait (the log tells the failures without a line per attempt: see
 /// utils::FailureStreak); a refusal ends the process through CheckError (exit status 1). After a
 /// success, runs `continuation` in the calling task, with no lock held.

@@ -36,7 +36,7 @@ void ReloadAndLogIn(const config::Config& before, const std::string& login_url,
   LogChanges(before, after);
   // The new configuration carries no token until its own login succeeds; without automatic login
   // none follows, and the account stays logged out.
-  if (after.User.Auto == 1) {
+  if (after.User.Auto) {
     session.BeginLogin();
   } else {
     session.Clear();

@@ -28,13 +28,17 @@ FinishedGame SampleGame() {
   game.ended = game.started + 754s;
   game.board_size = 9;
   game.komi = 0.5;
-  game.handicap_stones = {{2, 6, sgf::B}, {6, 2, sgf::B}};
+  game.handicap_stones = {{2, 6, sgf::Colour::kBlack}, {6, 2, sgf::Colour::kBlack}};
   game.black_name = "kim]\\";
   game.white_name = "orvex-bot";
   game.own_colour = sgf::Colour::kWhite;
   game.result = "B+R";
   game.ending = Ending::kResignation;
-  game.moves = {{4, 4, sgf::W}, {2, 2, sgf::B}, {-1, -1, sgf::W}, {6, 6, sgf::B}, {-1, -1, sgf::W}};
+  game.moves = {{4, 4, sgf::Colour::kWhite},
+                {2, 2, sgf::Colour::kBlack},
+                {-1, -1, sgf::Colour::kWhite},
+                {6, 6, sgf::Colour::kBlack},
+                {-1, -1, sgf::Colour::kWhite}};
   return game;
 }
 

@@ -30,8 +30,9 @@ using namespace std::chrono_literals;
 
 // A 9x9 game in which our engine plays black; the first five moves are on the board at start.
 const std::vector<sgf::Stone> kScript = {
-    {2, 2, sgf::B}, {6, 6, sgf::W}, {6, 2, sgf::B}, {2, 6, sgf::W},
-    {4, 4, sgf::B}, {4, 6, sgf::W}, {5, 5, sgf::B}, {3, 5, sgf::W},
+    {2, 2, sgf::Colour::kBlack}, {6, 6, sgf::Colour::kWhite}, {6, 2, sgf::Colour::kBlack},
+    {2, 6, sgf::Colour::kWhite}, {4, 4, sgf::Colour::kBlack}, {4, 6, sgf::Colour::kWhite},
+    {5, 5, sgf::Colour::kBlack}, {3, 5, sgf::Colour::kWhite},
 };
 constexpr size_t kMovesAtStart = 5;
 constexpr size_t kMovesAtRematch = 2;
@@ -61,8 +62,8 @@ class ScriptedGame {
     if (played_ == kScript.size()) return;
     const sgf::Stone move = kScript[played_++];
     kifu_.Play(move);
-    utils::Logf("move {}: {} at ({}, {})", played_, move.C == sgf::B ? "black" : "white", move.X,
-                move.Y);
+    utils::Logf("move {}: {} at ({}, {})", played_,
+                move.C == sgf::Colour::kBlack ? "black" : "white", move.X, move.Y);
     board_.RecordThinking(1.2s);
     board_.PublishGame(State());
     board_.PublishThinking(kifu_.CurColor() == sgf::Colour::kBlack
@@ -137,7 +138,7 @@ void SaveEarlierGame(const archive::GameArchive& games) {
                              .own_colour = sgf::Colour::kWhite,
                              .result = "W+4",
                              .ending = archive::Ending::kCount,
-                             .moves = {{4, 4, sgf::B}, {2, 2, sgf::W}},
+                             .moves = {{4, 4, sgf::Colour::kBlack}, {2, 2, sgf::Colour::kWhite}},
                              .comments = {},
                              .analysis = std::nullopt,
                              .engine = ""};

@@ -51,9 +51,9 @@ TreeShape ShapeOf(const Kifu& kifu) {
     const Node* node = pending.back();
     pending.pop_back();
     const bool is_root = node == kifu.Root();
-    if (node->C != sgf::Empty) shape.spellable &= Spellable(*node, kifu.Size());
+    if (node->C.has_value()) shape.spellable &= Spellable(*node, kifu.Size());
     for (const Stone& stone : node->Steup) shape.spellable &= Spellable(stone, kifu.Size());
-    shape.moveless_below_root |= !is_root && node->C == sgf::Empty;
+    shape.moveless_below_root |= !is_root && !node->C;
     shape.setup_below_root |= !is_root && !node->Steup.empty();
     for (const Node* child : node->Childrens) pending.push_back(child);
   }
@@ -63,12 +63,12 @@ TreeShape ShapeOf(const Kifu& kifu) {
 // Every move of the line to the current node is on the board or, where "tt" still reads as a
 // pass, a pass; every setup stone of the root is on the board.
 bool LineReplays(const Kifu& kifu) {
-  if (kifu.Root()->C != sgf::Empty) return false;
+  if (kifu.Root()->C.has_value()) return false;
   for (const Stone& stone : kifu.Root()->Steup) {
     if (!OnBoard(stone, kifu.Size())) return false;
   }
   for (const Node* node = kifu.CurNode(); node != kifu.Root(); node = node->Parent) {
-    if (node->C == sgf::Empty) continue;
+    if (!node->C) continue;
     if (!OnBoard(*node, kifu.Size()) && !(IsPass(*node) && kifu.Size() <= 19)) return false;
   }
   return true;
@@ -111,7 +111,7 @@ void FuzzOneInput(std::string_view input) {
   const std::string line = kifu.ToCurSgf();
   Require(line == kifu.ToCleanSgf(), "a record read from SGF has no other properties to write");
   const std::vector<std::string> clean_lines = kifu.GetCleanSgf();
-  if (kifu.CurNode()->Childrens.empty() && kifu.Root()->C == sgf::Empty) {
+  if (kifu.CurNode()->Childrens.empty() && !kifu.Root()->C) {
     Require(!clean_lines.empty() && clean_lines.front() == line,
             "the line to a leaf is the first clean line");
   }

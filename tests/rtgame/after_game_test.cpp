@@ -124,7 +124,7 @@ TEST_F(AfterGameTest, AutomaticLoginTurnedOffLeavesTheAccountLoggedOut) {
   info["role"] = -1;
   InitGame(info);
   config::Config turned_off = config_;
-  turned_off.User.Auto = 0;
+  turned_off.User.Auto = false;
   WriteFile("config.json", config::EncodeConfig(turned_off));
 
   Deliver("update_game", {{"status", 3}});

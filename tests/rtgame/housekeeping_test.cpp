@@ -91,7 +91,7 @@ TEST_F(HousekeepingTest, GameListDeletesFinishedGamesAndEntersTheFirstUnfinished
                                               {{"id", "42"}, {"status", 2}},
                                               {{"id", 43}, {"status", 1}}}}}));
   Deliver("userinfo", {{"user_name", "bot"}, {"user_id", 815}});
-  config_.Game.Flag = 0;
+  config_.Game.Flag = config::MatchMode::kClosed;
   SetConfig(config_);
   Deliver("init", utils::Json::object());
   EXPECT_THAT(SentNames(), ElementsAre("entry_room", "del_my_game", "entry_room"));

@@ -133,11 +133,12 @@ TEST_F(LobbyTest, LobbyInitStartsTheConfiguredMode) {
   StartGame(ServingEngine());
   LogIn();
   struct ModeCase {
-    int64_t flag;
+    config::MatchMode flag;
     const char* line;
   };
-  for (const ModeCase& row : {ModeCase{2, "Open automatically accept the invitation"},
-                              ModeCase{0, "current mode is close"}}) {
+  for (const ModeCase& row :
+       {ModeCase{config::MatchMode::kAccept, "Open automatically accept the invitation"},
+        ModeCase{config::MatchMode::kClosed, "current mode is close"}}) {
     config_.Game.Flag = row.flag;
     SetConfig(config_);
     Deliver("init", utils::Json::object());
@@ -170,7 +171,7 @@ TEST_F(LobbyTest, OneMatchingLoopSendsAtOnceOnEveryReturnToTheLobby) {
 // finding is repeated, since a "match" would go out only when the loop looks at the room first.
 TEST_F(LobbyTest, UnfinishedGameFoundAtALobbyInitIsEnteredWithNoMatchBeforeIt) {
   second_ = std::chrono::hours(1);  // the loop sends only when the lobby asks it to
-  config_.Game.Flag = 1;
+  config_.Game.Flag = config::MatchMode::kMatch;
   StartGame(ServingEngine());
   LogIn();
   Deliver("init", utils::Json::object());
@@ -226,7 +227,7 @@ TEST_F(LobbyTest, NoMatchingWhileTheAccountLogsIn) {
 // Until the login succeeds the server would refuse the answer (its envelope would carry the user id
 // the login is about to replace).
 TEST_F(LobbyTest, NothingNeedingASessionIsSentWhileTheAccountLogsIn) {
-  config_.Game.Flag = 2;
+  config_.Game.Flag = config::MatchMode::kAccept;
   StartGame(ServingEngine());
   LogIn();
   session_.BeginLogin();

@@ -21,7 +21,7 @@ constexpr char kRefused[] =
 class ReloginTest : public PlayTest {
  protected:
   ReloginTest() {
-    config_.User = {.Account = "bot", .Password = "pw", .Auto = 1};
+    config_.User = {.Account = "bot", .Password = "pw", .Auto = true};
     Route("/authorize/byaccount", [this](const httplib::Request&, httplib::Response& response) {
       if (!service_up_) {
         response.status = 500;
@@ -103,7 +103,7 @@ TEST_F(ReloginTest, TheServerRefusingAgainDuringTheLoginStartsNoSecondOne) {
 }
 
 TEST_F(ReloginTest, WithAutomaticLoginOffARefusedTokenLeavesTheAccountLoggedOut) {
-  config_.User.Auto = 0;
+  config_.User.Auto = false;
   StartGame(ServingEngine());
   Deliver("userinfo", {{"user_name", "bot"}, {"user_id", 815}});
   const size_t before = Link().SentEvents().size();

@@ -146,7 +146,7 @@ TEST(GameStateDecoding, ReadsTheStateAndTheOwnClockFromTheGameInformation) {
 TEST(GameStateDecoding, ReadsMovesRoomsAndCountingRequests) {
   const auto move = ReadMoveEvent({{"move", {{"x", 3}, {"y", 15}, {"c", "-1"}, {"mcnt", 12}}}});
   ASSERT_TRUE(move.has_value());
-  EXPECT_EQ(move->Stone(), (sgf::Stone{3, 15, -1}));
+  EXPECT_EQ(move->Stone(), (sgf::Stone{3, 15, sgf::Colour::kWhite}));
   EXPECT_EQ(move->number, 12);
   EXPECT_EQ(move->Vertex(19), "d4");
   const auto pass = ReadMoveEvent({{"move", {{"x", -1}, {"y", -1}, {"c", 1}}}});

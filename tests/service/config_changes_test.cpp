@@ -22,7 +22,9 @@ struct ChangeCase {
 
 const ChangeCase kChanges[] = {
     {"nothing changed", [](config::Config&) {}, {}},
-    {"one game setting", [](config::Config& c) { c.Game.Flag = 2; }, {"game.mode: 1 -> 2"}},
+    {"one game setting",
+     [](config::Config& c) { c.Game.Flag = config::MatchMode::kAccept; },
+     {"game.mode: 1 -> 2"}},
     {"texts are quoted as in the file",
      [](config::Config& c) { c.GTPPath = R"(gnugo --mode gtp "x")"; },
      {R"(gtp: "" -> "gnugo --mode gtp \"x\"")"}},
@@ -53,7 +55,7 @@ const ChangeCase kChanges[] = {
        c.Welcome = "hi";
        c.Game.ByoYomiTime = 30;
        c.Game.MatchKey = 5;
-       c.User.Auto = 1;
+       c.User.Auto = true;
        c.User.Account = "bot";
      },
      {R"(user.account: "" -> "bot")", "user.auto: 0 -> 1", "game.time_settings: 2 -> 5",
@@ -89,9 +91,9 @@ TEST(ChangedSettingsTest, NeverShowsEitherPassword) {
   before.User.Password = "old-secret";
   config::Config after = before;
   after.User.Password = "new-secret";
-  after.Game.Flag = 3;
+  after.Game.Flag = config::MatchMode::kClosed;
   const std::vector<std::string> changes = ChangedSettings(before, after);
-  EXPECT_THAT(changes, ElementsAreArray({"user.password: changed", "game.mode: 1 -> 3"}));
+  EXPECT_THAT(changes, ElementsAreArray({"user.password: changed", "game.mode: 1 -> 0"}));
   for (const auto& change : changes) {
     EXPECT_THAT(change, Not(HasSubstr("secret")));
   }

@@ -15,7 +15,7 @@ namespace {
 
 std::string StoneText(const Stone& stone) {
   return "(" + std::to_string(stone.X) + "," + std::to_string(stone.Y) + "," +
-         std::to_string(stone.C) + ")";
+         std::to_string(sgf::RecordValue(stone.C)) + ")";
 }
 
 std::string StonesText(const std::vector<Stone>& stones) {

@@ -27,8 +27,9 @@ utils::Json Document(const StatusBoard& board, TimePoint now) {
 
 // A game on 5x5 after `moves` moves of a fixed sequence, as the play client would publish it.
 LiveGame GameAfter(size_t moves) {
-  static const sgf::Stone kSequence[] = {{2, 2, sgf::B},   {1, 1, sgf::W}, {3, 1, sgf::B},
-                                         {-1, -1, sgf::W}, {1, 3, sgf::B}, {3, 3, sgf::W}};
+  static const sgf::Stone kSequence[] = {{2, 2, sgf::Colour::kBlack}, {1, 1, sgf::Colour::kWhite},
+                                         {3, 1, sgf::Colour::kBlack}, {-1, -1, sgf::Colour::kWhite},
+                                         {1, 3, sgf::Colour::kBlack}, {3, 3, sgf::Colour::kWhite}};
   sgf::Kifu kifu;
   kifu.SetSize(5);
   kifu.Last();

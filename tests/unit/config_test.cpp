@@ -55,9 +55,9 @@ Config EveryFieldSet() {
   Config config;
   config.User.Account = "me";
   config.User.Password = "pw";
-  config.User.Auto = 1;
+  config.User.Auto = true;
   config.GTPPath = "gnugo --mode gtp";
-  config.Game = {.Flag = 2,
+  config.Game = {.Flag = MatchMode::kAccept,
                  .MatchKey = 5,
                  .AcceptSection = -1,
                  .AcceptBlack = std::vector<std::string>{"12", "x"},
@@ -126,7 +126,7 @@ const LoadCase kAcceptedFiles[] = {
     {"drain limit of no wait", R"({"drain_limit":0})", [](Config& c) { c.DrainLimit = 0; }},
     {"drain limit of no limit", R"({"Drain_Limit":-1})", [](Config& c) { c.DrainLimit = -1; }},
     {"game with only mode keeps its other defaults", R"({"game":{"mode":2}})",
-     [](Config& c) { c.Game.Flag = 2; }},
+     [](Config& c) { c.Game.Flag = MatchMode::kAccept; }},
     {"section with a fraction", R"({"game":{"section":250.5}})",
      [](Config& c) { c.Game.AcceptSection = 250.5; }},
     {"section as integer", R"({"game":{"section":7}})",
@@ -135,7 +135,7 @@ const LoadCase kAcceptedFiles[] = {
      [](Config& c) { c.Game.AcceptSection = 1000; }},
     {"keys in capitals", R"({"GAME":{"MODE":3},"User":{"Account":"a"},"GtP":"g"})",
      [](Config& c) {
-       c.Game.Flag = 3;
+       c.Game.Flag = MatchMode::kClosed;
        c.User.Account = "a";
        c.GTPPath = "g";
      }},
@@ -144,7 +144,7 @@ const LoadCase kAcceptedFiles[] = {
      [](Config& c) { c.Game.AcceptBlack = std::vector<std::string>{"9"}; }},
     {"unknown keys ignored",
      R"({"extra":[1,{"a":null}],"game":{"other":"x","mode":4},"user":{"z":1}})",
-     [](Config& c) { c.Game.Flag = 4; }},
+     [](Config& c) { c.Game.Flag = MatchMode::kClosed; }},
     {"token and user id are not read", R"({"user":{"token":"t","userId":5,"userid":6}})",
      [](Config&) {}},
     {"nulls keep defaults",
@@ -166,15 +166,15 @@ const LoadCase kAcceptedFiles[] = {
      [](Config& c) { c.GTPPath = "a"; }},
     {"objects under two spellings merge", R"({"game":{"mode":2},"GAME":{"handicap":3}})",
      [](Config& c) {
-       c.Game.Flag = 2;
+       c.Game.Flag = MatchMode::kAccept;
        c.Game.AcceptHandicap = 3;
      }},
     {"64-bit limits", R"({"game":{"mode":9223372036854775807,"handicap":-9223372036854775808}})",
      [](Config& c) {
-       c.Game.Flag = INT64_MAX;
+       c.Game.Flag = MatchMode::kClosed;
        c.Game.AcceptHandicap = INT64_MIN;
      }},
-    {"negative zero integer", R"({"user":{"auto":-0}})", [](Config& c) { c.User.Auto = 0; }},
+    {"negative zero integer", R"({"user":{"auto":-0}})", [](Config& c) { c.User.Auto = false; }},
     {"games folder", R"({"games_dir":"/var/lib/orvex/games"})",
      [](Config& c) { c.GamesDir = "/var/lib/orvex/games"; }},
     {"null games folder keeps the default", R"({"games_dir":null})", [](Config&) {}},
@@ -236,6 +236,8 @@ const RejectCase kRejectedFiles[] = {
     {"integer above 64 bits", R"({"game":{"handicap":9223372036854775808}})", "game.handicap"},
     {"integer below 64 bits", R"({"game":{"handicap":-9223372036854775809}})", "game.handicap"},
     {"integer as boolean", R"({"user":{"auto":true}})", "user.auto"},
+    {"automatic login as text", R"({"user":{"auto":"1"}})", "user.auto"},
+    {"mode above 64 bits", R"({"game":{"mode":9223372036854775808}})", "game.mode"},
     {"section as text", R"({"game":{"section":"300"}})", "game.section"},
     {"section out of double range", R"({"game":{"section":1e999}})", "1e999"},
     {"text as number", R"({"gtp":5})", "gtp"},
@@ -590,6 +592,46 @@ TEST_F(ConfigFileTest, SectionIsWrittenInItsShortestExactForm) {
         << text;
     ASSERT_TRUE(store_.Reload().ok());
     EXPECT_EQ(store_.Snapshot().Game.AcceptSection, section);
+  }
+}
+
+// Every whole number is read for "auto" and "mode"; a number that stands for nothing of its own
+// reads as off and as neither mode, and each setting is written as the number of its meaning.
+TEST_F(ConfigFileTest, AutoAndModeNumbersReadAsWhatTheyMeanAndAreWrittenAsItsNumber) {
+  struct NumberCase {
+    const char* value;
+    bool auto_login;
+    MatchMode mode;
+    const char* written_auto;
+    const char* written_mode;
+  };
+  const NumberCase cases[] = {
+      {"1", true, MatchMode::kMatch, "1", "1"},
+      {"2", false, MatchMode::kAccept, "0", "2"},
+      {"0", false, MatchMode::kClosed, "0", "0"},
+      {"-0", false, MatchMode::kClosed, "0", "0"},
+      {"3", false, MatchMode::kClosed, "0", "0"},
+      {"-1", false, MatchMode::kClosed, "0", "0"},
+      {"9223372036854775807", false, MatchMode::kClosed, "0", "0"},
+      {"-9223372036854775808", false, MatchMode::kClosed, "0", "0"},
+      {"null", false, MatchMode::kMatch, "0", "1"},
+  };
+  for (const NumberCase& row : cases) {
+    SCOPED_TRACE(row.value);
+    const std::string value = row.value;
+    const utils::Result<Config> read =
+        DecodeConfig(R"({"user":{"auto":)" + value + R"(},"game":{"mode":)" + value + "}}");
+    ASSERT_TRUE(read.ok()) << read.error().text;
+    EXPECT_EQ(read->User.Auto, row.auto_login);
+    EXPECT_EQ(read->Game.Flag, row.mode);
+    const std::string written = EncodeConfig(*read);
+    EXPECT_NE(written.find(std::string(R"("auto":)") + row.written_auto + "}"), std::string::npos)
+        << written;
+    EXPECT_NE(written.find(std::string(R"({"mode":)") + row.written_mode + ","), std::string::npos)
+        << written;
+    const utils::Result<Config> reread = DecodeConfig(written);
+    ASSERT_TRUE(reread.ok());
+    EXPECT_EQ(EncodeConfig(*reread), written);
   }
 }
 

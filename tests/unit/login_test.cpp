@@ -81,7 +81,7 @@ class AccountTest : public ::testing::Test {
  protected:
   void SetUser(const std::string& account, const std::string& password, int64_t auto_login) {
     config::Config config;
-    config.User = config::User{account, password, auto_login};
+    config.User = config::User{account, password, config::AutoLoginOfNumber(auto_login)};
     orvex::testing::WriteFile(config_path_, config::EncodeConfig(config));
     ASSERT_TRUE(config_.Reload().ok());
   }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "go/colour.h"
+#include "go/point.h"
 
 namespace orvex::sgf {
 namespace {

@@ -38,7 +38,7 @@ std::vector<Stone> StonesOf(const Position& position, int32_t colour) {
   std::vector<Stone> stones;
   for (int32_t x = 0; x < position.Size(); ++x) {
     for (int32_t y = 0; y < position.Size(); ++y) {
-      if (position.GetPosition(x, y) == colour) stones.push_back(Stone{x, y, Empty});
+      if (position.GetPosition(x, y) == colour) stones.push_back(Stone{x, y});
     }
   }
   return stones;
@@ -73,9 +73,10 @@ class GnuGoOracle {
 
   // A move the record refused: GNU Go must refuse it too.
   void CheckRefusal(const Kifu& kifu, const Stone& move, Tally& tally) {
-    bool ko_retake = !kifu.CurPos().CheckKO(move.X, move.Y, move.C, 1);
+    bool ko_retake = !kifu.CurPos().CheckKO(move.X, move.Y, RecordValue(move.C), 1);
     (ko_retake ? tally.ko_refusals : tally.suicide_refusals)++;
-    auto legal = engine_.Exec("is_legal " + EngineWordOf(move.C) + " " + Vertex(move, kifu.Size()));
+    auto legal = engine_.Exec("is_legal " + EngineWordOf(RecordValue(move.C)) + " " +
+                              Vertex(move, kifu.Size()));
     ASSERT_TRUE(legal.ok());
     EXPECT_EQ(*legal, "0") << "GNU Go allows " << Vertex(move, kifu.Size());
   }
@@ -93,12 +94,12 @@ class GnuGoOracle {
       std::vector<Stone> candidates;
       for (const Stone& point : StonesOf(kifu.CurPos(), Empty)) {
         if (!IsOwnEye(kifu.CurPos(), point.X, point.Y, colour)) {
-          candidates.push_back(Stone{point.X, point.Y, colour});
+          candidates.push_back(Stone{point.X, point.Y, ColourOfRecord(colour)});
         }
       }
       std::shuffle(candidates.begin(), candidates.end(), random);
       const int64_t captured_before = kifu.CurPos().BlackCap() + kifu.CurPos().WhiteCap();
-      Stone chosen{-1, -1, colour};
+      Stone chosen{-1, -1, ColourOfRecord(colour)};
       for (const Stone& candidate : candidates) {
         if (kifu.Play(candidate)) {
           chosen = candidate;

@@ -18,7 +18,7 @@ TEST(SgfKifu, LastReplaysTheMainLine) {
   const Position& position = kifu.Last();
   EXPECT_EQ(&position, &kifu.CurPos());
   ASSERT_NE(kifu.CurNode(), nullptr);
-  EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode()), (Stone{2, 2, W}));
+  EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode()), (Stone{2, 2, Colour::kWhite}));
   EXPECT_EQ(kifu.CurColor(), Colour::kBlack);
   EXPECT_EQ(kifu.NodeCount(), 2);
   EXPECT_EQ(kifu.CurPath(), 2);
@@ -68,19 +68,19 @@ TEST(SgfKifu, ANodeWithoutAMoveIsSteppedOverAsOneStep) {
 
 TEST(SgfKifu, PlayRefusesOccupiedPointsSuicideAndUnpositionedRecords) {
   Kifu unpositioned = ParseSgf("(;SZ[9])");
-  EXPECT_FALSE(unpositioned.Play({0, 0, B}));
+  EXPECT_FALSE(unpositioned.Play({0, 0, Colour::kBlack}));
 
   Kifu kifu = ParseSgf("(;SZ[5]AW[ba][ab])");
   kifu.Last();
-  EXPECT_FALSE(kifu.Play({1, 0, B}));  // occupied
-  EXPECT_FALSE(kifu.Play({0, 0, B}));  // suicide
-  EXPECT_FALSE(kifu.Play({5, 0, B}));  // beyond the board
-  EXPECT_FALSE(kifu.Play({2, 2, Empty}));
+  EXPECT_FALSE(kifu.Play({1, 0, Colour::kBlack}));  // occupied
+  EXPECT_FALSE(kifu.Play({0, 0, Colour::kBlack}));  // suicide
+  EXPECT_FALSE(kifu.Play({5, 0, Colour::kBlack}));  // beyond the board
+  EXPECT_FALSE(kifu.Play({2, 2}));
   EXPECT_EQ(kifu.NodeCount(), 2);
   EXPECT_TRUE(kifu.Root()->Childrens.empty());
 
-  EXPECT_TRUE(kifu.Play({-1, -1, B}));
-  EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode()), (Stone{-1, -1, B}));
+  EXPECT_TRUE(kifu.Play({-1, -1, Colour::kBlack}));
+  EXPECT_EQ(*static_cast<Stone*>(kifu.CurNode()), (Stone{-1, -1, Colour::kBlack}));
   EXPECT_EQ(kifu.CurColor(), Colour::kWhite);
   EXPECT_EQ(kifu.NodeCount(), 3);
 }
@@ -90,12 +90,12 @@ TEST(SgfKifu, PlayRefusesOccupiedPointsSuicideAndUnpositionedRecords) {
 TEST(SgfKifu, AKoRetakeWaitsOneMove) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[ba][ab][bc][cb]AW[ca][db][cc])");
   kifu.Last();
-  ASSERT_TRUE(kifu.Play({1, 1, W}));
+  ASSERT_TRUE(kifu.Play({1, 1, Colour::kWhite}));
   EXPECT_EQ(kifu.CurPos().WhiteCap(), 1);
-  EXPECT_FALSE(kifu.Play({2, 1, B}));
-  ASSERT_TRUE(kifu.Play({8, 8, B}));
-  ASSERT_TRUE(kifu.Play({8, 7, W}));
-  ASSERT_TRUE(kifu.Play({2, 1, B}));
+  EXPECT_FALSE(kifu.Play({2, 1, Colour::kBlack}));
+  ASSERT_TRUE(kifu.Play({8, 8, Colour::kBlack}));
+  ASSERT_TRUE(kifu.Play({8, 7, Colour::kWhite}));
+  ASSERT_TRUE(kifu.Play({2, 1, Colour::kBlack}));
   EXPECT_EQ(kifu.CurPos().BlackCap(), 1);
 }
 
@@ -104,9 +104,9 @@ TEST(SgfKifu, AKoRetakeWaitsOneMove) {
 TEST(SgfKifu, ARetakeThatCapturesMoreThanOneStoneIsNoKo) {
   Kifu kifu = ParseSgf("(;SZ[9]AB[ba][ab][bc][db]AW[ca][da][bb][eb][cc][dc])");
   kifu.Last();
-  ASSERT_TRUE(kifu.Play({2, 1, B}));
+  ASSERT_TRUE(kifu.Play({2, 1, Colour::kBlack}));
   EXPECT_EQ(kifu.CurPos().BlackCap(), 1);
-  ASSERT_TRUE(kifu.Play({1, 1, W}));
+  ASSERT_TRUE(kifu.Play({1, 1, Colour::kWhite}));
   EXPECT_EQ(kifu.CurPos().WhiteCap(), 2);
   EXPECT_EQ(kifu.CurPos().GetPosition(2, 1), Empty);
   EXPECT_EQ(kifu.CurPos().GetPosition(3, 1), Empty);
@@ -115,9 +115,9 @@ TEST(SgfKifu, ARetakeThatCapturesMoreThanOneStoneIsNoKo) {
 TEST(SgfKifu, PlayingTheSameMoveAgainAddsASecondChild) {
   Kifu kifu = ParseSgf("(;SZ[9];B[ee])");
   kifu.Last();
-  ASSERT_TRUE(kifu.Play({2, 2, W}));
+  ASSERT_TRUE(kifu.Play({2, 2, Colour::kWhite}));
   kifu.GoTo(1);
-  ASSERT_TRUE(kifu.Play({2, 2, W}));
+  ASSERT_TRUE(kifu.Play({2, 2, Colour::kWhite}));
   EXPECT_EQ(Describe(*kifu.Root()), "-[B4,4[W2,2|W2,2]]");
   EXPECT_EQ(kifu.CurNode(), kifu.Root()->GetChild(0)->GetChild(1));
   kifu.Last();
@@ -130,19 +130,26 @@ TEST(SgfKifu, PlayingTheSameMoveAgainAddsASecondChild) {
 TEST(SgfKifu, TheMovesToTheCurrentNodeFollowTheCurrentNode) {
   Kifu kifu = ParseSgf("(;SZ[9];B[ee];W[cc])");
   kifu.Last();
-  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}, {2, 2, W}}));
-  ASSERT_TRUE(kifu.Play({3, 3, B}));
-  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}, {2, 2, W}, {3, 3, B}}));
+  EXPECT_EQ(kifu.MovesToCurrent(),
+            (std::vector<Stone>{{4, 4, Colour::kBlack}, {2, 2, Colour::kWhite}}));
+  ASSERT_TRUE(kifu.Play({3, 3, Colour::kBlack}));
+  EXPECT_EQ(
+      kifu.MovesToCurrent(),
+      (std::vector<Stone>{{4, 4, Colour::kBlack}, {2, 2, Colour::kWhite}, {3, 3, Colour::kBlack}}));
   EXPECT_EQ(kifu.MovesToCurrentNode(), 3);
 
   kifu.GoTo(1);
-  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}}));
-  ASSERT_TRUE(kifu.Play({6, 6, W}));
-  ASSERT_TRUE(kifu.Play({-1, -1, B}));
-  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}, {6, 6, W}, {-1, -1, B}}));
+  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, Colour::kBlack}}));
+  ASSERT_TRUE(kifu.Play({6, 6, Colour::kWhite}));
+  ASSERT_TRUE(kifu.Play({-1, -1, Colour::kBlack}));
+  EXPECT_EQ(kifu.MovesToCurrent(),
+            (std::vector<Stone>{
+                {4, 4, Colour::kBlack}, {6, 6, Colour::kWhite}, {-1, -1, Colour::kBlack}}));
 
   kifu.Last();
-  EXPECT_EQ(kifu.MovesToCurrent(), (std::vector<Stone>{{4, 4, B}, {2, 2, W}, {3, 3, B}}));
+  EXPECT_EQ(
+      kifu.MovesToCurrent(),
+      (std::vector<Stone>{{4, 4, Colour::kBlack}, {2, 2, Colour::kWhite}, {3, 3, Colour::kBlack}}));
   kifu.GoTo(0);
   EXPECT_TRUE(kifu.MovesToCurrent().empty());
   EXPECT_EQ(kifu.MovesToCurrentNode(), 0);
@@ -158,7 +165,8 @@ TEST(SgfKifu, NodesStayPutWhenTheRecordMovesAndGrowsPastItsFirstBlock) {
   EXPECT_EQ(kifu.Root()->GetChild(0), first_move);
   kifu.Last();
   constexpr int kPasses = 100;
-  for (int i = 0; i < kPasses; ++i) ASSERT_TRUE(kifu.Play({-1, -1, i % 2 == 0 ? W : B}));
+  for (int i = 0; i < kPasses; ++i)
+    ASSERT_TRUE(kifu.Play({-1, -1, i % 2 == 0 ? Colour::kWhite : Colour::kBlack}));
   EXPECT_EQ(kifu.NodeCount(), 1 + kPasses);
 
   int depth = 0;
@@ -172,7 +180,7 @@ TEST(SgfKifu, NodesStayPutWhenTheRecordMovesAndGrowsPastItsFirstBlock) {
   }
   EXPECT_EQ(depth, 1 + kPasses);
   EXPECT_EQ(node, kifu.CurNode());
-  EXPECT_EQ(*static_cast<const Stone*>(first_move), (Stone{4, 4, B}));
+  EXPECT_EQ(*static_cast<const Stone*>(first_move), (Stone{4, 4, Colour::kBlack}));
 }
 
 }  // namespace

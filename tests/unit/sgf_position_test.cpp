@@ -30,16 +30,16 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
   const std::vector<PlayCase> cases = {
       {"captures a lone stone",
        lone_white,
-       {2, 1, B},
+       {2, 1, Colour::kBlack},
        true,
        {true, 1},
        {".X...", "X.X..", ".X...", ".....", "....."},
        1,
        0,
-       {1, 1, W}},
+       {1, 1, Colour::kWhite}},
       {"captures two lone stones without a ko record",
        {".X.X.", "XO.OX", ".X.X.", ".....", "....."},
-       {2, 1, B},
+       {2, 1, Colour::kBlack},
        true,
        {true, 2},
        {".X.X.", "X.X.X", ".X.X.", ".....", "....."},
@@ -48,7 +48,7 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
        {}},
       {"counts a chain touching on two sides once",
        {"XOOX.", "..OX.", "..X..", ".....", "....."},
-       {1, 1, B},
+       {1, 1, Colour::kBlack},
        true,
        {true, 3},
        {"X..X.", ".X.X.", "..X..", ".....", "....."},
@@ -57,17 +57,17 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
        {}},
       {"a capture without liberties of its own is legal",
        ko_shape,
-       {2, 1, B},
+       {2, 1, Colour::kBlack},
        true,
        {true, 1},
        {".XO..", "X.XO.", ".XO..", ".....", "....."},
        1,
        0,
-       {1, 1, W}},
-      {"a lone suicide is refused", eye, {2, 1, B}, true, {false, 1}, eye, 0, 0, {}},
+       {1, 1, Colour::kWhite}},
+      {"a lone suicide is refused", eye, {2, 1, Colour::kBlack}, true, {false, 1}, eye, 0, 0, {}},
       {"a suicide joining a chain counts the chain",
        corner,
-       {0, 1, B},
+       {0, 1, Colour::kBlack},
        true,
        {false, 2},
        corner,
@@ -76,7 +76,7 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
        {}},
       {"a stored suicide stays on the board",
        eye,
-       {2, 1, B},
+       {2, 1, Colour::kBlack},
        false,
        {false, 0},
        {"..O..", ".OXO.", "..O..", ".....", "....."},
@@ -85,26 +85,34 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
        {}},
       {"a stored capture",
        lone_white,
-       {2, 1, B},
+       {2, 1, Colour::kBlack},
        false,
        {true, 1},
        {".X...", "X.X..", ".X...", ".....", "....."},
        1,
        0,
-       {1, 1, W}},
+       {1, 1, Colour::kWhite}},
       {"white captures for white's count",
        {".O...", "OX...", ".O...", ".....", "....."},
-       {2, 1, W},
+       {2, 1, Colour::kWhite},
        true,
        {true, 1},
        {".O...", "O.O..", ".O...", ".....", "....."},
        0,
        1,
-       {1, 1, B}},
-      {"a pass changes nothing", lone_white, {-1, -1, B}, true, {true, 0}, lone_white, 0, 0, {}},
+       {1, 1, Colour::kBlack}},
+      {"a pass changes nothing",
+       lone_white,
+       {-1, -1, Colour::kBlack},
+       true,
+       {true, 0},
+       lone_white,
+       0,
+       0,
+       {}},
       {"a stored pass captures nothing",
        lone_white,
-       {-1, -1, W},
+       {-1, -1, Colour::kWhite},
        false,
        {false, 0},
        lone_white,
@@ -113,7 +121,7 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
        {}},
       {"a point beyond the board is refused",
        lone_white,
-       {5, 0, B},
+       {5, 0, Colour::kBlack},
        true,
        {false, 0},
        lone_white,
@@ -122,7 +130,7 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
        {}},
       {"a stored point beyond the board is refused",
        lone_white,
-       {0, 5, B},
+       {0, 5, Colour::kBlack},
        false,
        {false, 0},
        lone_white,
@@ -131,7 +139,7 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
        {}},
       {"a move without colour is refused",
        lone_white,
-       {2, 1, Empty},
+       {2, 1},
        true,
        {false, 0},
        lone_white,
@@ -142,8 +150,8 @@ TEST(SgfPosition, PlayAndMoveApplyCapturesSuicideAndKoRecord) {
   for (const PlayCase& c : cases) {
     SCOPED_TRACE(c.name);
     Position position = BoardFrom(c.before);
-    auto result = c.refuse_suicide ? position.Play(c.move.X, c.move.Y, c.move.C)
-                                   : position.Move(c.move.X, c.move.Y, c.move.C);
+    auto result = c.refuse_suicide ? position.Play(c.move.X, c.move.Y, RecordValue(c.move.C))
+                                   : position.Move(c.move.X, c.move.Y, RecordValue(c.move.C));
     EXPECT_EQ(result, c.result);
     EXPECT_EQ(Diagram(position), c.after);
     EXPECT_EQ(position.BlackCap(), c.black_cap);
@@ -159,9 +167,9 @@ TEST(SgfPosition, OnlyAMoveOfTheCapturedColourClearsTheKoRecord) {
   EXPECT_TRUE(position.CheckKO(1, 1, W, 2));
   EXPECT_TRUE(position.CheckKO(1, 1, B, 1));
   position.Play(-1, -1, B);
-  EXPECT_EQ(position.HisNode(), (Stone{1, 1, W}));
+  EXPECT_EQ(position.HisNode(), (Stone{1, 1, Colour::kWhite}));
   position.ResetKO(1, 1, W);
-  EXPECT_EQ(position.HisNode(), (Stone{1, 1, W}));
+  EXPECT_EQ(position.HisNode(), (Stone{1, 1, Colour::kWhite}));
   position.Play(-1, -1, W);
   EXPECT_EQ(position.HisNode(), Stone{});
   EXPECT_TRUE(position.CheckKO(1, 1, W, 1));
@@ -197,8 +205,12 @@ TEST(SgfPosition, CheckDeadListsDeadChainsInNeighbourAndColumnOrder) {
   Position position = BoardFrom({"XOOX.", "XOOX.", "O.XX.", "XOX..", ".X..."});
   position.SetPosition(1, 2, B);
   std::vector<Stone> dead = position.CheckDead(1, 2, B);
-  EXPECT_EQ(dead,
-            (std::vector<Stone>{{1, 0, W}, {1, 1, W}, {2, 0, W}, {2, 1, W}, {0, 2, W}, {1, 3, W}}));
+  EXPECT_EQ(dead, (std::vector<Stone>{{1, 0, Colour::kWhite},
+                                      {1, 1, Colour::kWhite},
+                                      {2, 0, Colour::kWhite},
+                                      {2, 1, Colour::kWhite},
+                                      {0, 2, Colour::kWhite},
+                                      {1, 3, Colour::kWhite}}));
   EXPECT_EQ(Diagram(position), (Rows{"X..X.", "X..X.", ".XXX.", "X.X..", ".X..."}));
   position.CapStones(dead);
   EXPECT_EQ(position.BlackCap(), 6);

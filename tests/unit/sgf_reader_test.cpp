@@ -158,7 +158,7 @@ TEST(SgfReader, ManyUnclosedValuesAreReadInLinearTime) {
   for (int i = 0; i < 200000; ++i) text += ";C[";
   Kifu kifu = ParseSgf(text);
   EXPECT_EQ(kifu.NodeCount(), 1);
-  EXPECT_EQ(kifu.Root()->C, B);
+  EXPECT_EQ(kifu.Root()->C, Colour::kBlack);
   int depth = 0;
   for (const Node* node = kifu.Root(); !node->Childrens.empty(); node = node->Childrens.front()) {
     ++depth;
@@ -188,7 +188,7 @@ std::vector<std::string> MovesInText(const std::string& text) {
 // The moves of a tree in depth-first order, written as MovesInText finds them (the fixtures are
 // at most 19 x 19 and write a pass as tt).
 void MovesInTree(const Node& node, std::vector<std::string>& moves) {
-  if (node.C != Empty) moves.push_back(node.GetColor() + "[" + PointToStr(node.X, node.Y));
+  if (node.C.has_value()) moves.push_back(node.GetColor() + "[" + PointToStr(node.X, node.Y));
   for (const Node* child : node.Childrens) MovesInTree(*child, moves);
 }
 

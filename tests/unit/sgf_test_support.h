@@ -34,14 +34,14 @@ inline std::vector<std::string> Diagram(const Position& position) {
 }
 
 inline std::string DescribeStone(const Stone& stone) {
-  std::string colour = stone.C == B ? "B" : stone.C == W ? "W" : "?";
+  std::string colour = stone.C == Colour::kBlack ? "B" : stone.C == Colour::kWhite ? "W" : "?";
   return colour + std::to_string(stone.X) + "," + std::to_string(stone.Y);
 }
 
 /// A node as "move{setup stones}[child|child]", the move "-" when there is none: the tree of
 /// (;AB[aa];B[bb](;W[cc])(;W[dd])) reads "-{B0,0}[B1,1[W2,2|W3,3]]".
 inline std::string Describe(const Node& node) {
-  std::string text = node.C == Empty ? "-" : DescribeStone(node);
+  std::string text = node.C == std::nullopt ? "-" : DescribeStone(node);
   if (!node.Steup.empty()) {
     text += "{";
     for (const Stone& stone : node.Steup)

@@ -17,7 +17,7 @@ Kifu ReadAtEnd(const std::string& text) {
 
 TEST(SgfWriter, CurrentLineCarriesSettingsRootSetupAndMoves) {
   Kifu kifu = ReadAtEnd("(;SZ[19]KM[6.5]HA[2]AB[pd][dp];W[qp])");
-  ASSERT_TRUE(kifu.Play({15, 15, B}));
+  ASSERT_TRUE(kifu.Play({15, 15, Colour::kBlack}));
   EXPECT_EQ(kifu.ToCurSgf(), "(;SZ[19]KM[6.5]HA[2]AB[pd][dp];W[qp];B[pp])");
 
   Kifu fresh = ParseSgf("");
@@ -50,11 +50,11 @@ TEST(SgfWriter, KomiTakesItsShortestForm) {
 
 TEST(SgfWriter, APassWrittenAsTtReadsBackAsAPointOnLargeBoards) {
   Kifu large = ReadAtEnd("(;SZ[21];B[dd])");
-  ASSERT_TRUE(large.Play({-1, -1, W}));
+  ASSERT_TRUE(large.Play({-1, -1, Colour::kWhite}));
   std::string text = large.ToCurSgf();
   EXPECT_EQ(text, "(;SZ[21]KM[7.5]HA[0];B[dd];W[tt])");
   Kifu back = ReadAtEnd(text);
-  EXPECT_EQ(*static_cast<Stone*>(back.CurNode()), (Stone{19, 19, W}));
+  EXPECT_EQ(*static_cast<Stone*>(back.CurNode()), (Stone{19, 19, Colour::kWhite}));
 }
 
 TEST(SgfWriter, WholeTreeKeepsVariationsAndAnnotations) {

@@ -104,9 +104,9 @@ class CentreTest : public ::testing::Test {
     config::Config stored;
     stored.User.Account = "kim";
     stored.User.Password = "stored-secret";
-    stored.User.Auto = 1;
+    stored.User.Auto = true;
     stored.GTPPath = "/usr/games/gnugo --mode gtp";
-    stored.Game.Flag = 2;
+    stored.Game.Flag = config::MatchMode::kAccept;
     stored.Game.MatchKey = 5;
     stored.Game.AcceptSection = 250.5;
     stored.Game.AcceptBlack = std::vector<std::string>{"77", "301"};

@@ -47,7 +47,7 @@ TEST_F(SaveTest, LoadAnswersTheConfigurationWithoutItsPassword) {
 
 TEST_F(SaveTest, JsonWithoutGameKeepsTheGameSettingsAndTurnsAutoLoginOn) {
   config::Config stored = StoredConfig();
-  stored.User.Auto = 0;
+  stored.User.Auto = false;
   SetCurrentConfig(stored);
 
   auto reply = PostJson(R"({"gtp":"/opt/engine --gtp","user":{"auto":0},"welcome":"hi <&>"})");

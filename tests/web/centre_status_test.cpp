@@ -29,7 +29,8 @@ archive::FinishedGame GameInRoom(const std::string& room, std::chrono::hours sta
   game.white_name = "kim";
   game.result = "B+R";
   game.ending = archive::Ending::kResignation;
-  game.moves = {{4, 4, sgf::B}, {2, 2, sgf::W}, {-1, -1, sgf::B}};
+  game.moves = {
+      {4, 4, sgf::Colour::kBlack}, {2, 2, sgf::Colour::kWhite}, {-1, -1, sgf::Colour::kBlack}};
   return game;
 }
 
@@ -73,13 +74,13 @@ class StatusRoutesTest : public CentreTest {
 
 TEST_F(StatusRoutesTest, StatusShowsEachPublishedPosition) {
   EXPECT_TRUE(JsonAt("/status")["game"].is_null());
-  std::vector<sgf::Stone> moves = {{4, 4, sgf::B}};
+  std::vector<sgf::Stone> moves = {{4, 4, sgf::Colour::kBlack}};
   status_board_.PublishGame(GamePlaying(moves));
   utils::Json game = JsonAt("/status")["game"];
   EXPECT_EQ(game["position"][4], "....B....");
   EXPECT_EQ(game["last_move"]["vertex"], "E5");
 
-  moves.push_back({2, 6, sgf::W});
+  moves.push_back({2, 6, sgf::Colour::kWhite});
   status_board_.PublishGame(GamePlaying(moves));
   game = JsonAt("/status")["game"];
   EXPECT_EQ(game["position"][6], "..W......");
@@ -187,7 +188,8 @@ TEST_F(StatusRoutesTest, ARecordTooLargeOrUnreadableGetsAMessageInsteadOfAReview
 
 TEST_F(StatusRoutesTest, AnalysesGiveEveryViewOfTheGameInProgress) {
   EXPECT_EQ(JsonAt("/analyses"), utils::Json::parse(R"({"room":null,"analyses":[]})"));
-  status_board_.PublishGame(GamePlaying({{4, 4, sgf::B}, {2, 2, sgf::W}, {6, 6, sgf::B}}));
+  status_board_.PublishGame(GamePlaying(
+      {{4, 4, sgf::Colour::kBlack}, {2, 2, sgf::Colour::kWhite}, {6, 6, sgf::Colour::kBlack}}));
   status_board_.PublishAnalysis("77", {.move_number = 1,
                                        .move = "E5",
                                        .win_rate = 0.5,

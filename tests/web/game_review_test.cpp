@@ -20,13 +20,14 @@ using ::testing::HasSubstr;
 archive::FinishedGame CommentedGame() {
   archive::FinishedGame game;
   game.board_size = 5;
-  game.handicap_stones = {{0, 0, sgf::B}};
+  game.handicap_stones = {{0, 0, sgf::Colour::kBlack}};
   game.black_name = "kim]";
   game.white_name = "orvex-bot";
   game.own_colour = sgf::Colour::kWhite;
   game.result = "W+R";
-  game.moves = {{1, 0, sgf::W}, {2, 2, sgf::B},   {0, 1, sgf::W},
-                {4, 4, sgf::B}, {-1, -1, sgf::W}, {3, 3, sgf::B}};
+  game.moves = {{1, 0, sgf::Colour::kWhite},   {2, 2, sgf::Colour::kBlack},
+                {0, 1, sgf::Colour::kWhite},   {4, 4, sgf::Colour::kBlack},
+                {-1, -1, sgf::Colour::kWhite}, {3, 3, sgf::Colour::kBlack}};
   game.comments = {gtp::AnalysisText({"B5", 900, 0.625, 1.5, {"B5", "A4", "A4"}}), "", "a note]",
                    "", gtp::AnalysisText({"pass", 12, 0.75, std::nullopt, {}})};
   return game;

@@ -107,12 +107,7 @@ function invalidEngineRow() {
 }
 
 function selectMode(mode) {
-  const select = field("mode");
-  const value = String(mode);
-  if (!Array.from(select.options).some((option) => option.value === value)) {
-    select.add(new Option("其他 · Other (" + value + ")", value));
-  }
-  select.value = value;
+  field("mode").value = String(mode);
 }
 
 function fillForm(config) {

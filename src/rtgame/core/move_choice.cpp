@@ -22,12 +22,12 @@ std::optional<ChosenMove> ChooseMove(std::string_view answer, const sgf::Positio
     chosen.move = parsed->front();
     if (!IsPass(chosen.move) && !OnBoard(chosen.move, choice.size)) return std::nullopt;
   } else if (choice.late) {
-    chosen.move = {-1, -1, 0};
+    chosen.move = {-1, -1};
     chosen.text = "PASS";
   } else {
     return std::nullopt;
   }
-  chosen.move.C = sgf::RecordValue(choice.colour);
+  chosen.move.C = choice.colour;
   sgf::Position after = board;
   if (!sgf::PlayIfLegal(after, chosen.move)) return std::nullopt;
   return chosen;

@@ -3,7 +3,7 @@
 namespace orvex::rtgame::core {
 
 bool IsOwnPass(const sgf::Stone& move, std::optional<sgf::Colour> role) {
-  return role && sgf::ColourOfRecord(move.C) == role && move.X == -1 && move.Y == -1;
+  return role && move.C == role && move.X == -1 && move.Y == -1;
 }
 
 SavedMoves MovesToSave(const std::vector<sgf::Stone>& record,

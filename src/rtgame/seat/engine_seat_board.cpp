@@ -14,9 +14,7 @@ namespace {
 
 // The colour a recorded stone is replayed with: a node without a move goes to the engine as black,
 // the colour it takes when none is named.
-sgf::Colour ReplayColour(const sgf::Stone& stone) {
-  return sgf::ColourOfRecord(stone.C).value_or(sgf::Colour::kBlack);
-}
+sgf::Colour ReplayColour(const sgf::Stone& stone) { return stone.C.value_or(sgf::Colour::kBlack); }
 
 }  // namespace
 

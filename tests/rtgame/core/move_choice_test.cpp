@@ -22,11 +22,13 @@ sgf::Position BoardAfter(const std::vector<sgf::Stone>& moves) {
 
 // Black takes a ko at (2, 2) by capturing the white stone at (1, 2) (the vertex B7).
 const std::vector<sgf::Stone> kKoTaken = {
-    {0, 2, sgf::B}, {2, 1, sgf::W}, {1, 1, sgf::B}, {3, 2, sgf::W}, {1, 3, sgf::B},
-    {2, 3, sgf::W}, {6, 6, sgf::B}, {1, 2, sgf::W}, {2, 2, sgf::B},
+    {0, 2, sgf::Colour::kBlack}, {2, 1, sgf::Colour::kWhite}, {1, 1, sgf::Colour::kBlack},
+    {3, 2, sgf::Colour::kWhite}, {1, 3, sgf::Colour::kBlack}, {2, 3, sgf::Colour::kWhite},
+    {6, 6, sgf::Colour::kBlack}, {1, 2, sgf::Colour::kWhite}, {2, 2, sgf::Colour::kBlack},
 };
 // Black stones beside the corner A9.
-const std::vector<sgf::Stone> kCornerClosed = {{1, 0, sgf::B}, {0, 1, sgf::B}};
+const std::vector<sgf::Stone> kCornerClosed = {{1, 0, sgf::Colour::kBlack},
+                                               {0, 1, sgf::Colour::kBlack}};
 
 TEST(ChooseMove, TakesOnlyMovesTheBoardCanTake) {
   struct Case {
@@ -40,33 +42,37 @@ TEST(ChooseMove, TakesOnlyMovesTheBoardCanTake) {
   const MoveChoice white{.size = kSize, .colour = sgf::Colour::kWhite, .late = false};
   const MoveChoice late_black{.size = kSize, .colour = sgf::Colour::kBlack, .late = true};
   const std::vector<Case> cases = {
-      {"a vertex", "D4", {}, black, ChosenMove{{3, 5, sgf::B}, "D4"}},
-      {"a vertex for white", "D4", {}, white, ChosenMove{{3, 5, sgf::W}, "D4"}},
-      {"lower case", "j9", {}, black, ChosenMove{{8, 0, sgf::B}, "j9"}},
-      {"the first of several vertices", "A1 B2", {}, black, ChosenMove{{0, 8, sgf::B}, "A1 B2"}},
-      {"a pass", "pass", {}, black, ChosenMove{{-1, -1, sgf::B}, "pass"}},
+      {"a vertex", "D4", {}, black, ChosenMove{{3, 5, sgf::Colour::kBlack}, "D4"}},
+      {"a vertex for white", "D4", {}, white, ChosenMove{{3, 5, sgf::Colour::kWhite}, "D4"}},
+      {"lower case", "j9", {}, black, ChosenMove{{8, 0, sgf::Colour::kBlack}, "j9"}},
+      {"the first of several vertices",
+       "A1 B2",
+       {},
+       black,
+       ChosenMove{{0, 8, sgf::Colour::kBlack}, "A1 B2"}},
+      {"a pass", "pass", {}, black, ChosenMove{{-1, -1, sgf::Colour::kBlack}, "pass"}},
       {"no vertex early in the game", "", {}, black, std::nullopt},
       {"no vertex late in the game: a pass",
        "",
        {},
        late_black,
-       ChosenMove{{-1, -1, sgf::B}, "PASS"}},
+       ChosenMove{{-1, -1, sgf::Colour::kBlack}, "PASS"}},
       {"words early in the game", "I give up", {}, black, std::nullopt},
       {"words late in the game: a pass",
        "unknown",
        {},
        late_black,
-       ChosenMove{{-1, -1, sgf::B}, "PASS"}},
+       ChosenMove{{-1, -1, sgf::Colour::kBlack}, "PASS"}},
       {"a row off the board", "D10", {}, black, std::nullopt},
       {"a column off the board", "K1", {}, black, std::nullopt},
       {"row zero", "D0", {}, black, std::nullopt},
       {"an occupied point", "B9", kCornerClosed, white, std::nullopt},
       {"a suicide", "A9", kCornerClosed, white, std::nullopt},
       {"the same corner for the colour that surrounds it", "A9", kCornerClosed, black,
-       ChosenMove{{0, 0, sgf::B}, "A9"}},
+       ChosenMove{{0, 0, sgf::Colour::kBlack}, "A9"}},
       {"a ko retake", "B7", kKoTaken, white, std::nullopt},
       {"a move elsewhere while the ko is on", "H2", kKoTaken, white,
-       ChosenMove{{7, 7, sgf::W}, "H2"}},
+       ChosenMove{{7, 7, sgf::Colour::kWhite}, "H2"}},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(ChooseMove(c.answer, BoardAfter(c.played), c.choice), c.expected) << c.name;

@@ -9,11 +9,11 @@
 namespace orvex::rtgame::core {
 namespace {
 
-constexpr sgf::Stone kBlackD4{3, 15, sgf::B};
-constexpr sgf::Stone kWhiteQ16{15, 3, sgf::W};
-constexpr sgf::Stone kBlackPass{-1, -1, sgf::B};
-constexpr sgf::Stone kWhitePass{-1, -1, sgf::W};
-constexpr sgf::Stone kBlackC3{2, 16, sgf::B};
+constexpr sgf::Stone kBlackD4{3, 15, sgf::Colour::kBlack};
+constexpr sgf::Stone kWhiteQ16{15, 3, sgf::Colour::kWhite};
+constexpr sgf::Stone kBlackPass{-1, -1, sgf::Colour::kBlack};
+constexpr sgf::Stone kWhitePass{-1, -1, sgf::Colour::kWhite};
+constexpr sgf::Stone kBlackC3{2, 16, sgf::Colour::kBlack};
 
 gtp::Analysis Judged(double win_rate, std::vector<std::string> pv) {
   return {.move = pv.front(),
