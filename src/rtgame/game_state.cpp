@@ -84,6 +84,7 @@ GameState ReadGameState(const platform::InfoMap& info) {
           .black_periods_left = info.GetInt("blackReadSecLimit"),
           .white_periods_left = info.GetInt("whiteReadSecLimit"),
           .komi = info.GetFloat64("komi"),
+          .komi_given = Sent(info, "komi"),
           .result = sgf::ColourOfServerCode(info.GetInt("result")),
           .start_time = info.GetInt("startTime"),
           .own_clock = OwnClock(info, BlackUnlessWhite(role)),

@@ -37,6 +37,8 @@ struct GameState {
   int64_t black_periods_left = 0;
   int64_t white_periods_left = 0;
   double komi = 0;
+  /// Whether the information gives a komi at all (komi reads 0 when it does not).
+  bool komi_given = false;
   /// The winner once the game is finished; none when neither won.
   std::optional<sgf::Colour> result;
   /// When the platform started the game, in seconds since the epoch; 0 when it does not say.

@@ -275,9 +275,7 @@ EngineOrder GameSync::OrderFor(bool fresh) const {
 }
 
 // The komi the server gives the game; its record's when the game information has none.
-double GameSync::GameKomi() const {
-  return game_info_.Get("komi").is_null() ? record_->Komi() : state_.komi;
-}
+double GameSync::GameKomi() const { return state_.komi_given ? state_.komi : record_->Komi(); }
 
 // The engine's move when it is the play client's turn with no move of the opponent to answer;
 // none while a move is under way, or when the record says the other colour is to move.

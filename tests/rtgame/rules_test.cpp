@@ -246,6 +246,28 @@ std::string Described(const GameState& state) {
       state.black_is_off, state.white_is_off, state.black_name, state.result_desc);
 }
 
+// A komi of 0 is a komi the server gives; only a missing or null one leaves it to the record.
+TEST(GameStateDecoding, KomiIsGivenWhenTheInformationHoldsOne) {
+  struct Case {
+    std::string name;
+    utils::Json info;
+    bool given;
+    double komi;
+  };
+  const std::vector<Case> cases = {
+      {"a number", {{"komi", 7.5}}, true, 7.5},   {"numeric text", {{"komi", "6.5"}}, true, 6.5},
+      {"zero", {{"komi", 0}}, true, 0},           {"null", {{"komi", nullptr}}, false, 0},
+      {"missing", {{"boardSize", 19}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    platform::InfoMap info;
+    info.BatchSet(c.info);
+    const GameState state = ReadGameState(info);
+    EXPECT_EQ(state.komi_given, c.given) << c.name;
+    EXPECT_EQ(state.komi, c.komi) << c.name;
+  }
+}
+
 TEST(GameStateDecoding, NumbersSentAsTextReadAsTheNumbers) {
   const utils::Json game = {{"status", 2},
                             {"curColor", -1},
