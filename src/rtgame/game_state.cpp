@@ -96,6 +96,10 @@ GameState ReadGameState(const platform::InfoMap& info) {
           .sgf = info.GetString("sgf")};
 }
 
+void SetColourToMove(platform::InfoMap& info, sgf::Colour colour) {
+  info.Set("curColor", sgf::ServerCode(colour));
+}
+
 GameInfoText ReadGameInfoText(const platform::InfoMap& info) {
   return {.status = StatusOf(info.GetInt("status")),
           .hall = info.GetString("hall"),

@@ -73,6 +73,10 @@ struct GameState {
 /// Reads the game state out of the game information.
 GameState ReadGameState(const platform::InfoMap& info);
 
+/// Marks `colour` as the colour to move in the game information, as the server would after the
+/// other colour's move.
+void SetColourToMove(platform::InfoMap& info, sgf::Colour colour);
+
 /// The game information as the console table shows it: each field as text, the way the server
 /// sent it (a number in its shortest form, empty when missing), and the status and byo-yomi flags
 /// as the game state reads them.

@@ -184,7 +184,7 @@ void GameSync::OnMove(const utils::Message& payload) {
     return;
   }
   RecordMove(move->Stone());
-  game_info_.Set("curColor", sgf::ServerCode(sgf::Opposite(move->colour)));
+  SetColourToMove(game_info_, sgf::Opposite(move->colour));
   state_ = ReadGameState(game_info_);
   PublishGame();
   OrderMove(move->Vertex(state_.board_size));

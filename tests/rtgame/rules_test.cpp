@@ -268,6 +268,18 @@ TEST(GameStateDecoding, KomiIsGivenWhenTheInformationHoldsOne) {
   }
 }
 
+// An opponent's move hands the turn over until the server's next information says otherwise.
+TEST(GameStateDecoding, TheColourToMoveSetAfterAMoveReadsBack) {
+  for (const sgf::Colour colour : {sgf::Colour::kBlack, sgf::Colour::kWhite}) {
+    platform::InfoMap info;
+    info.BatchSet({{"curColor", sgf::ServerCode(sgf::Opposite(colour))}, {"handsCount", 3}});
+    SetColourToMove(info, colour);
+    const GameState state = ReadGameState(info);
+    EXPECT_EQ(state.cur_color, colour);
+    EXPECT_EQ(state.hands_count, 3);
+  }
+}
+
 TEST(GameStateDecoding, NumbersSentAsTextReadAsTheNumbers) {
   const utils::Json game = {{"status", 2},
                             {"curColor", -1},
