@@ -29,7 +29,7 @@ void GameRequests::AnswerCounting(double cn, const GameState& state, const std::
 
 void GameRequests::Send(const core::RequestAnswer& answer, const std::string& room) {
   utils::Log(answer.line);
-  link_.EmitWithEnvelope(room, std::string(answer.event), {{"type", answer.type}});
+  link_.Send(room, answer);
 }
 
 void GameRequests::Chat(const GameState& state, const std::string& room) {
@@ -54,7 +54,7 @@ void GameRequests::SendChatContent(const std::string& text, int64_t hand, const 
       utils::Log("posting the chat line as a comment failed:", posted.error().text);
     }
   });
-  link_.EmitWithEnvelope(room, "chat", {{"user_name", state.OurName()}, {"content", text}});
+  link_.Send(room, core::ChatMessage{.user_name = state.OurName(), .content = text});
 }
 
 void GameRequests::PrintGameInfo(const platform::InfoMap& info) {

@@ -84,6 +84,7 @@ GameState ReadGameState(const platform::InfoMap& info) {
           .black_periods_left = info.GetInt("blackReadSecLimit"),
           .white_periods_left = info.GetInt("whiteReadSecLimit"),
           .komi = info.GetFloat64("komi"),
+          .komi_given = Sent(info, "komi"),
           .result = sgf::ColourOfServerCode(info.GetInt("result")),
           .start_time = info.GetInt("startTime"),
           .own_clock = OwnClock(info, BlackUnlessWhite(role)),
@@ -93,6 +94,10 @@ GameState ReadGameState(const platform::InfoMap& info) {
           .white_name = info.GetString("whiteName"),
           .result_desc = info.GetString("resultDesc"),
           .sgf = info.GetString("sgf")};
+}
+
+void SetColourToMove(platform::InfoMap& info, sgf::Colour colour) {
+  info.Set("curColor", sgf::ServerCode(colour));
 }
 
 GameInfoText ReadGameInfoText(const platform::InfoMap& info) {

@@ -37,6 +37,8 @@ struct GameState {
   int64_t black_periods_left = 0;
   int64_t white_periods_left = 0;
   double komi = 0;
+  /// Whether the information gives a komi at all (komi reads 0 when it does not).
+  bool komi_given = false;
   /// The winner once the game is finished; none when neither won.
   std::optional<sgf::Colour> result;
   /// When the platform started the game, in seconds since the epoch; 0 when it does not say.
@@ -70,6 +72,10 @@ struct GameState {
 
 /// Reads the game state out of the game information.
 GameState ReadGameState(const platform::InfoMap& info);
+
+/// Marks `colour` as the colour to move in the game information, as the server would after the
+/// other colour's move.
+void SetColourToMove(platform::InfoMap& info, sgf::Colour colour);
 
 /// The game information as the console table shows it: each field as text, the way the server
 /// sent it (a number in its shortest form, empty when missing), and the status and byo-yomi flags

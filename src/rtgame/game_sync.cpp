@@ -184,7 +184,7 @@ void GameSync::OnMove(const utils::Message& payload) {
     return;
   }
   RecordMove(move->Stone());
-  game_info_.Set("curColor", sgf::ServerCode(sgf::Opposite(move->colour)));
+  SetColourToMove(game_info_, sgf::Opposite(move->colour));
   state_ = ReadGameState(game_info_);
   PublishGame();
   OrderMove(move->Vertex(state_.board_size));
@@ -226,7 +226,7 @@ void GameSync::EnterRoom(const std::string& room) {
   if (room != room_.Id()) LeaveGame();
   room_.Enter(room);
   status_.PublishPlace({.in_room = room != Room::kLobby, .room = room});
-  Emit("entry_room");
+  Emit(core::EnterRoom{});
 }
 
 // The orders of the game left are no longer wanted, and a new game starts with no move pending.
@@ -237,6 +237,7 @@ void GameSync::LeaveGame() {
   sent_.reset();
   engine_set_up_ = false;
   given_up_by_ = archive::GivenUpBy::kEngine;
+  bot_win_rates_.clear();
   analysis_chat_.StartOver();
 }
 
@@ -274,9 +275,7 @@ EngineOrder GameSync::OrderFor(bool fresh) const {
 }
 
 // The komi the server gives the game; its record's when the game information has none.
-double GameSync::GameKomi() const {
-  return game_info_.Get("komi").is_null() ? record_->Komi() : state_.komi;
-}
+double GameSync::GameKomi() const { return state_.komi_given ? state_.komi : record_->Komi(); }
 
 // The engine's move when it is the play client's turn with no move of the opponent to answer;
 // none while a move is under way, or when the record says the other colour is to move.
@@ -320,11 +319,7 @@ void GameSync::Send(const EngineAnswer& answer) {
     case Kind::kNone:
       return;
     case Kind::kResign:
-      sent_ = turn;
-      given_up_by_ = answer.given_up_by;
-      utils::Log("Automatic give up");
-      Emit("give_up");
-      return;
+      return Resign(turn, answer.given_up_by);
     case Kind::kCount:
       sent_ = turn;
       given_up_by_ = answer.given_up_by;
@@ -334,6 +329,7 @@ void GameSync::Send(const EngineAnswer& answer) {
     case Kind::kPass:
       break;
   }
+  if (ResignsByPolicy(answer)) return Resign(turn, archive::GivenUpBy::kResignPolicy);
   if (!record_->Play(answer.move)) return;
   if (answer.analysis) move_analyses_[record_->MovesToCurrentNode()] = *answer.analysis;
   sent_ = turn;
@@ -343,14 +339,32 @@ void GameSync::Send(const EngineAnswer& answer) {
     ForcedCount([board, answer] { ReportMove(board, answer); });
   } else {
     const sgf::Stone& move = answer.move;
-    Emit("gen_move", {{"move",
-                       {{"x", move.X},
-                        {"y", move.Y},
-                        {"c", std::to_string(sgf::ServerCode(answer.colour))},
-                        {"mcnt", answer.ticket.turn}}}});
+    Emit(core::PlayMove{
+        .x = move.X, .y = move.Y, .colour = answer.colour, .turn = answer.ticket.turn});
     ReportMove(board, answer);
   }
   if (answer.analysis) ChatAnalysis(*answer.analysis);
+}
+
+void GameSync::Resign(const std::optional<Ticket>& turn, archive::GivenUpBy by) {
+  sent_ = turn;
+  given_up_by_ = by;
+  utils::Log("Automatic give up");
+  Emit(core::GiveUp{});
+}
+
+// Whether the operator's resign policy gives the game up on the engine's view of the move it
+// answered with, rather than sending the move; logs why when it does.
+bool GameSync::ResignsByPolicy(const EngineAnswer& answer) {
+  const int64_t move_number = answer.ticket.turn;
+  bot_win_rates_[move_number] =
+      answer.analysis ? std::optional<double>(answer.analysis->win_rate) : std::nullopt;
+  const auto why =
+      core::PolicyResignation(config_.Snapshot().Analysis, bot_win_rates_, move_number);
+  if (!why) return false;
+  utils::Log(*why);
+  status_.CountPolicyResignation();
+  return true;
 }
 
 // The engine's view of the move just sent, in the game's chat when the operator asks for it and
@@ -374,7 +388,7 @@ void GameSync::ForcedCount(std::function<void()> then) {
                  then = std::move(then)] {
     if (auto result = CountGame(endpoints_.score, sgf, pauses_, left)) {
       utils::Log("force to count");
-      link_.EmitWithEnvelope(room, "final_score", *result);
+      link_.Send(room, core::FinalScore{*result});
     }
     then();
   });
@@ -408,15 +422,15 @@ void GameSync::Ready() {
 
 void GameSync::SendReadyWhenDue(const ReadyDue& due, const std::stop_token& left) {
   if (!due.paused || !due.engine_set_up || left.stop_requested()) return;
-  if (state_.status == GameStatus::kNotStarted) Emit("ready");
+  if (state_.status == GameStatus::kNotStarted) Emit(core::Ready{});
 }
 
 // Asks the server to check presence again when it marks the play client's colour as away.
 void GameSync::CheckStatus() {
-  if (state_.WeAreAway()) Emit("check_status");
+  if (state_.WeAreAway()) Emit(core::CheckStatus{});
 }
 
-void GameSync::DeleteGame() { Emit("del_my_game"); }
+void GameSync::DeleteGame() { Emit(core::DeleteGame{}); }
 
 // Leaves the finished game: "leave_room", back to the lobby, the game counted; then, off the
 // ordered worker, the game saved, the configuration read again and, with automatic login on, the
@@ -428,7 +442,7 @@ void GameSync::LeaveRoom() {
   const bool won = state_.result && state_.result == state_.role;
   const int64_t period = state_.read_sec_time;
   stale_move_ = pending_;
-  Emit("leave_room");
+  Emit(core::LeaveRoom{});
   ResetToLobby();
   status_.CountFinishedGame(won, finished.ending);
   errands_.Post([this, finished] { SaveGame(finished); });
@@ -481,9 +495,7 @@ user::RetryPolicy GameSync::LoginRetry() const {
   return retry;
 }
 
-void GameSync::Emit(const std::string& event, const utils::Message& args) {
-  link_.EmitWithEnvelope(room_.Id(), event, args);
-}
+void GameSync::Emit(const core::Command& command) { link_.Send(room_.Id(), command); }
 
 // Runs several times a move, so it reads the record's moves once and none of the rest of what a
 // finished game keeps (comments, analysis), though it shows the same moves.

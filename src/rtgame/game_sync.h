@@ -15,6 +15,7 @@
 #include "go/kifu.h"
 #include "platform/info_map.h"
 #include "rtgame/core/analysis_chat.h"
+#include "rtgame/core/resign_policy.h"
 #include "rtgame/game_requests.h"
 #include "rtgame/game_state.h"
 #include "rtgame/link.h"
@@ -117,6 +118,8 @@ class GameSync {
   void OrderMove(std::optional<std::string> opponent_vertex);
   void OnAnswer(const EngineAnswer& answer);
   void Send(const EngineAnswer& answer);
+  void Resign(const std::optional<Ticket>& turn, archive::GivenUpBy by);
+  bool ResignsByPolicy(const EngineAnswer& answer);
   void ChatAnalysis(const gtp::Analysis& analysis);
   void RecordMove(const sgf::Stone& stone);
   void ForcedCount(std::function<void()> then);
@@ -135,7 +138,7 @@ class GameSync {
     bool engine_set_up = false;
   };
   void SendReadyWhenDue(const ReadyDue& due, const std::stop_token& left);
-  void Emit(const std::string& event, const utils::Message& args = utils::Message::object());
+  void Emit(const core::Command& command);
   user::RetryPolicy LoginRetry() const;
   void PublishGame();
   void SaveGame(const archive::FinishedGame& game);
@@ -160,6 +163,8 @@ class GameSync {
   std::unique_ptr<sgf::Kifu> record_;
   // The engine's analysis of the play client's moves, by move number from 1.
   std::map<int64_t, gtp::Analysis> move_analyses_;
+  // The engine's win rates for the play client's moves, which the resign policy judges.
+  core::WinRates bot_win_rates_;
   // The pace of the engine's view in the game's chat.
   core::AnalysisChat analysis_chat_;
   std::chrono::system_clock::time_point first_seen_;

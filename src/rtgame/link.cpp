@@ -280,16 +280,16 @@ void Link::Emit(const std::string& event, const utils::Message& payload) {
   if (client_) (void)client_->connection->Emit(event, payload);
 }
 
-void Link::EmitWithEnvelope(const std::string& room, const std::string& event,
-                            const utils::Message& args) {
+void Link::Send(const std::string& room, const core::Command& command) {
+  const core::EncodedCommand encoded = core::Encode(command);
   if (session_.LoginUnderWay()) {
-    utils::Logf("not logged in: \"{}\" not sent\n", event);
+    utils::Logf("not logged in: \"{}\" not sent\n", encoded.event);
     return;
   }
   utils::Message message{
       {"hall", kHall}, {"room", room}, {"user_id", session_.UserId()}, {"platform", kPlatform}};
-  for (const auto& [key, value] : args.items()) message[key] = value;
-  Emit(event, message);
+  for (const auto& [key, value] : encoded.args.items()) message[key] = value;
+  Emit(encoded.event, message);
 }
 
 }  // namespace orvex::rtgame

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/info_map.h"
+#include "rtgame/core/commands.h"
 #include "rtgame/pauses.h"
 #include "rtgame/serial_worker.h"
 #include "rtgame/socketio/connection.h"
@@ -76,12 +77,11 @@ class Link {
   int64_t Connections() const { return connections_; }
 
   // ---- Envelope ----------------------------------------------------------------------------
-  /// Emits `event` with `args` in the envelope: "hall", "room" (`room` unless `args` names one),
+  /// Emits `command` in the envelope: "hall", "room" (`room` unless the command names one),
   /// "user_id" and "platform". A failed emit loses the event; so does an account login under way,
   /// since the server would refuse the event with the user id it is about to replace. Logged out
   /// with no login to come, the event carries user id 0.
-  void EmitWithEnvelope(const std::string& room, const std::string& event,
-                        const utils::Message& args = utils::Message::object());
+  void Send(const std::string& room, const core::Command& command);
 
  private:
   struct LinkState;

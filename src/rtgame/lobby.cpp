@@ -128,8 +128,7 @@ void Lobby::MatchRound(uint64_t round) {
   if (room == Room::kLobby && !resuming_ && isLogin_ && !session_.LoginUnderWay() && autoMatch_ &&
       !draining_) {
     utils::Print("send matching\n");
-    link_.EmitWithEnvelope(room, "match",
-                           {{"type", 1}, {"key", MatchKey()}, {"user_token", session_.Token()}});
+    link_.Send(room, core::Match{.key = MatchKey(), .user_token = session_.Token()});
   }
   worker_.PostAfter(
       pauses_.Second() * kMatchSeconds, [this, round] { MatchRound(round); },
@@ -162,12 +161,12 @@ void Lobby::AcceptInvite(const std::string& id) {
     return;
   }
   utils::Log("Automatic accept invite,invite Id:", id);
-  link_.EmitWithEnvelope(room_.Id(), "invite", {{"rule_id", id}});
+  link_.Send(room_.Id(), core::AnswerInvitation{.rule_id = id, .accept = true});
 }
 
 void Lobby::RefuseInvite(const std::string& id) {
   utils::Log("Automatic refusal invite,invite Id:", id);
-  link_.EmitWithEnvelope(room_.Id(), "refuse_invite", {{"rule_id", id}});
+  link_.Send(room_.Id(), core::AnswerInvitation{.rule_id = id, .accept = false});
 }
 
 void Lobby::GetMyGames() {
@@ -214,7 +213,7 @@ bool Lobby::StillListed(const std::string& room) const {
 }
 
 void Lobby::DeleteMyGame(const std::string& id) {
-  link_.EmitWithEnvelope(room_.Id(), "del_my_game", {{"room", id}});
+  link_.Send(room_.Id(), core::DeleteGame{.room = id});
 }
 
 }  // namespace orvex::rtgame

@@ -51,7 +51,14 @@ void StatusBoard::PublishGame(std::optional<LiveGame> game) {
 
 void StatusBoard::PublishEngine(const EngineState& engine) {
   std::lock_guard lock(mutex_);
+  const int64_t policy_resignations = current_.engine.policy_resignations;
   current_.engine = engine;
+  current_.engine.policy_resignations = policy_resignations;
+}
+
+void StatusBoard::CountPolicyResignation() {
+  std::lock_guard lock(mutex_);
+  ++current_.engine.policy_resignations;
 }
 
 void StatusBoard::PublishThinking(std::optional<TimePoint> since) {

@@ -37,7 +37,11 @@ class StatusBoard {
   /// The game in progress, or none. Its engine_thinking_since is the board's own, which only
   /// PublishThinking changes.
   void PublishGame(std::optional<LiveGame> game);
+  /// The engine's state; its policy_resignations is the board's own, which only
+  /// CountPolicyResignation changes.
   void PublishEngine(const EngineState& engine);
+  /// Counts a game resigned by the operator's resign policy.
+  void CountPolicyResignation();
   /// Since when the engine has been thinking about the game in progress; none while it is not.
   void PublishThinking(std::optional<TimePoint> since);
   /// The engine's view of its move in the game of `room`; shown with that game until the next.

@@ -246,6 +246,40 @@ std::string Described(const GameState& state) {
       state.black_is_off, state.white_is_off, state.black_name, state.result_desc);
 }
 
+// A komi of 0 is a komi the server gives; only a missing or null one leaves it to the record.
+TEST(GameStateDecoding, KomiIsGivenWhenTheInformationHoldsOne) {
+  struct Case {
+    std::string name;
+    utils::Json info;
+    bool given;
+    double komi;
+  };
+  const std::vector<Case> cases = {
+      {"a number", {{"komi", 7.5}}, true, 7.5},   {"numeric text", {{"komi", "6.5"}}, true, 6.5},
+      {"zero", {{"komi", 0}}, true, 0},           {"null", {{"komi", nullptr}}, false, 0},
+      {"missing", {{"boardSize", 19}}, false, 0},
+  };
+  for (const Case& c : cases) {
+    platform::InfoMap info;
+    info.BatchSet(c.info);
+    const GameState state = ReadGameState(info);
+    EXPECT_EQ(state.komi_given, c.given) << c.name;
+    EXPECT_EQ(state.komi, c.komi) << c.name;
+  }
+}
+
+// An opponent's move hands the turn over until the server's next information says otherwise.
+TEST(GameStateDecoding, TheColourToMoveSetAfterAMoveReadsBack) {
+  for (const sgf::Colour colour : {sgf::Colour::kBlack, sgf::Colour::kWhite}) {
+    platform::InfoMap info;
+    info.BatchSet({{"curColor", sgf::ServerCode(sgf::Opposite(colour))}, {"handsCount", 3}});
+    SetColourToMove(info, colour);
+    const GameState state = ReadGameState(info);
+    EXPECT_EQ(state.cur_color, colour);
+    EXPECT_EQ(state.hands_count, 3);
+  }
+}
+
 TEST(GameStateDecoding, NumbersSentAsTextReadAsTheNumbers) {
   const utils::Json game = {{"status", 2},
                             {"curColor", -1},

@@ -42,8 +42,8 @@ TEST(MetricsTextTest, WritesCountersGaugesAndTheHistogram) {
   engine.restarts = 1;
   engine.deadlines_missed = 3;
   engine.watchdog_endings = 4;
-  engine.policy_resignations = 5;
   board.PublishEngine(engine);
+  for (int resigned = 0; resigned < 5; ++resigned) board.CountPolicyResignation();
   board.RecordThinking(0.2s);
   board.RecordThinking(3s);
   board.PublishLogin({.logged_in = false, .since = kStart});

@@ -191,6 +191,23 @@ TEST(StatusBoardTest, CountersAddUpByOutcomeAndEnding) {
                                R"("left":0,"disconnects":1})"));
 }
 
+// The game state counts the policy's resignations, the engine seat publishes the rest of the
+// engine's state: neither undoes the other.
+TEST(StatusBoardTest, PolicyResignationsOutliveTheEnginesUpdates) {
+  StatusBoard board(kStart);
+  board.CountPolicyResignation();
+  EngineState engine;
+  engine.command_line = "gnugo --mode gtp";
+  engine.restarts = 2;
+  board.PublishEngine(engine);
+  board.CountPolicyResignation();
+  board.PublishEngine(engine);
+  const EngineState shown = board.Read().engine;
+  EXPECT_EQ(shown.policy_resignations, 2);
+  EXPECT_EQ(shown.restarts, 2);
+  EXPECT_EQ(shown.command_line, "gnugo --mode gtp");
+}
+
 TEST(StatusBoardTest, LogKeepsTheLastLinesInOrder) {
   StatusBoard board(kStart);
   for (int i = 0; i < 150; ++i) board.AppendLog(fmt::format("entry {}\n", i));

@@ -2,28 +2,30 @@
 
 #include <fmt/format.h>
 
+#include <iterator>
+
 namespace orvex::rtgame::core {
 
-std::optional<std::string> ResignPolicy::Judge(const config::AnalysisSettings& settings,
-                                               std::string_view game, int64_t move_number,
-                                               std::optional<double> win_rate) {
-  if (game != game_) {
-    game_ = std::string(game);
-    last_move_ = -1;
-    run_ = 0;
-  }
-  if (move_number != last_move_) run_before_last_ = run_;
-  last_move_ = move_number;
+std::optional<std::string> PolicyResignation(const config::AnalysisSettings& settings,
+                                             const WinRates& win_rates, int64_t move_number) {
   const double threshold = settings.ResignBelowWinRate;
-  const bool low = threshold > 0 && win_rate && *win_rate < threshold;
-  run_ = low ? run_before_last_ + 1 : 0;
-  if (!low || run_ < settings.ResignAfterMoves || move_number < settings.ResignNotBeforeMove) {
+  const auto low = [threshold](const std::optional<double>& win_rate) {
+    return threshold > 0 && win_rate && *win_rate < threshold;
+  };
+  const auto judged = win_rates.find(move_number);
+  if (judged == win_rates.end() || !low(judged->second)) return std::nullopt;
+  int64_t run = 0;
+  for (auto move = std::make_reverse_iterator(std::next(judged));
+       move != win_rates.rend() && low(move->second); ++move) {
+    ++run;
+  }
+  if (run < settings.ResignAfterMoves || move_number < settings.ResignNotBeforeMove) {
     return std::nullopt;
   }
   return fmt::format(
       "the engine's win rate for the bot has been below {:.1f}% for {} of its moves in a row "
       "(now {:.1f}% at move {}): resigning the game",
-      threshold * 100, run_, *win_rate * 100, move_number);
+      threshold * 100, run, *judged->second * 100, move_number);
 }
 
 }  // namespace orvex::rtgame::core

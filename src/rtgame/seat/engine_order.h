@@ -126,7 +126,7 @@ struct EngineAnswer {
   bool answers_opponent = false;
   /// What the engine thought of its move, when it was asked with analysis.
   std::optional<gtp::Analysis> analysis;
-  /// For kResign and kCount: whether the watchdog or the resign policy gave the game up.
+  /// For kResign and kCount: whether the engine or the watchdog gave the game up.
   archive::GivenUpBy given_up_by = archive::GivenUpBy::kEngine;
 };
 

@@ -184,9 +184,6 @@ void EngineSeat::Think(const EngineOrder& order, AnswerOnce& answer) {
     if (reply->analysis) PublishAnalysis(order.move->ticket, *reply->analysis);
     if (Contains(text, "RESIGN")) return answer.Give(EngineAnswer::Kind::kResign);
     if (request.game_left.stop_requested()) return;  // the game was left while the engine thought
-    if (ResignsByPolicy(order, reply->analysis)) {
-      return answer.GiveUp(EngineAnswer::Kind::kResign, archive::GivenUpBy::kResignPolicy);
-    }
     const std::optional<core::ChosenMove> chosen = core::ChooseMove(
         text, order.position,
         {.size = order.board.size, .colour = request.colour, .late = request.late});
@@ -217,21 +214,6 @@ void EngineSeat::PublishAnalysis(const Ticket& ticket, const gtp::Analysis& anal
                                         .score_lead = analysis.score_lead,
                                         .visits = analysis.visits,
                                         .pv = analysis.pv});
-}
-
-// Whether the operator's resign policy gives the game up on the engine's view of this move; logs
-// why when it does.
-bool EngineSeat::ResignsByPolicy(const EngineOrder& order,
-                                 const std::optional<gtp::Analysis>& analysis) {
-  const Ticket& ticket = order.move->ticket;
-  const std::optional<double> win_rate =
-      analysis ? std::optional<double>(analysis->win_rate) : std::nullopt;
-  const auto why =
-      resign_policy_.Judge(order.settings.analysis, ticket.room, ticket.turn, win_rate);
-  if (!why) return false;
-  utils::Log(*why);
-  PublishEngine([](status::EngineState& state) { ++state.policy_resignations; });
-  return true;
 }
 
 // How long the engine may think about the move now, against everything the clock had left when

@@ -8,7 +8,6 @@
 
 #include "gtp/client.h"
 #include "gtp/move_request.h"
-#include "rtgame/core/resign_policy.h"
 #include "rtgame/pauses.h"
 #include "rtgame/seat/engine_loader.h"
 #include "rtgame/seat/engine_order.h"
@@ -86,7 +85,6 @@ class EngineSeat {
   // The move cycle.
   void Think(const EngineOrder& order, AnswerOnce& answer);
   void PublishAnalysis(const Ticket& ticket, const gtp::Analysis& analysis);
-  bool ResignsByPolicy(const EngineOrder& order, const std::optional<gtp::Analysis>& analysis);
   std::optional<gtp::MoveReply> AskEngine(gtp::GTPClient& engine, const EngineOrder& order,
                                           std::chrono::milliseconds deadline);
   static std::chrono::milliseconds TimeToThink(const EngineOrder& order,
@@ -113,7 +111,6 @@ class EngineSeat {
   bool restarts_slowed_ = false;
   // Why the engine cannot play the game, when it refused the board size of the latest replay.
   std::optional<std::string> size_refusal_;
-  core::ResignPolicy resign_policy_;
 
   mutable std::mutex engine_mutex_;
   std::shared_ptr<gtp::GTPClient> gtp_;

@@ -31,7 +31,24 @@ config::AnalysisSettings Policy(double below, int64_t after, int64_t not_before)
           .ChatInterval = 0};
 }
 
-TEST(ResignPolicy, ResignsExactlyWhenTheRunIsLongEnoughAndLateEnough) {
+// The win rates of one game's moves as the game state keeps them: a new game starts with none.
+class Game {
+ public:
+  std::optional<std::string> Judge(const config::AnalysisSettings& settings, const Step& step) {
+    if (step.game != game_) {
+      game_ = step.game;
+      win_rates_.clear();
+    }
+    win_rates_[step.move] = step.win_rate;
+    return PolicyResignation(settings, win_rates_, step.move);
+  }
+
+ private:
+  std::string game_;
+  WinRates win_rates_;
+};
+
+TEST(PolicyResignation, ResignsExactlyWhenTheRunIsLongEnoughAndLateEnough) {
   const std::vector<PolicyCase> cases = {
       {"off: never, however low",
        Policy(0, 1, 0),
@@ -57,21 +74,22 @@ TEST(ResignPolicy, ResignsExactlyWhenTheRunIsLongEnoughAndLateEnough) {
       {"the same move judged again replaces its judgement",
        Policy(0.2, 2, 0),
        {{"g", 1, 0.1, false}, {"g", 3, 0.1, true}, {"g", 3, 0.5, false}, {"g", 3, 0.1, true}}},
+      {"later moves, from before the game was set back, do not count",
+       Policy(0.2, 3, 0),
+       {{"g", 1, 0.1, false}, {"g", 3, 0.1, false}, {"g", 5, 0.1, true}, {"g", 3, 0.1, false}}},
       {"a single low move with a run of one", Policy(0.3, 1, 0), {{"g", 9, 0.29, true}}},
   };
   for (const PolicyCase& c : cases) {
-    ResignPolicy policy;
+    Game game;
     for (const Step& step : c.steps) {
-      const auto why = policy.Judge(c.settings, step.game, step.move, step.win_rate);
+      const auto why = game.Judge(c.settings, step);
       EXPECT_EQ(why.has_value(), step.resigns) << c.name << ", move " << step.move;
     }
   }
 }
 
-TEST(ResignPolicy, SaysWhy) {
-  ResignPolicy policy;
-  (void)policy.Judge(Policy(0.1, 2, 0), "g", 10, 0.08);
-  EXPECT_EQ(policy.Judge(Policy(0.1, 2, 0), "g", 12, 0.042),
+TEST(PolicyResignation, SaysWhy) {
+  EXPECT_EQ(PolicyResignation(Policy(0.1, 2, 0), {{8, std::nullopt}, {10, 0.08}, {12, 0.042}}, 12),
             "the engine's win rate for the bot has been below 10.0% for 2 of its moves in a row "
             "(now 4.2% at move 12): resigning the game");
 }
