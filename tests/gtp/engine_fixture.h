@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "gtp/connection.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 
 namespace orvex::gtp::testing {
@@ -57,14 +58,6 @@ inline bool ProcessIsGone(pid_t pid) {
   return not_our_child && !std::filesystem::exists("/proc/" + std::to_string(pid));
 }
 
-/// Polls `done` until it holds or a generous cap passes; for state that another thread settles.
-inline bool Eventually(const std::function<bool()>& done) {
-  auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > cap) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  return true;
-}
+using orvex::testing::Eventually;
 
 }  // namespace orvex::gtp::testing

@@ -22,6 +22,7 @@
 #include "config/config_store.h"
 #include "controller/web_server.h"
 #include "status/status_board.h"
+#include "support/eventually.h"
 #include "support/temp_dir.h"
 #include "unit/loopback_server.h"
 #include "user/session.h"
@@ -63,15 +64,7 @@ inline std::string RawExchange(int port, const std::string& request) {
   return reply;
 }
 
-/// Polls `done` until it holds or a generous cap passes; for state another thread settles.
-inline bool Eventually(const std::function<bool()>& done) {
-  const auto cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > cap) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  return true;
-}
+using orvex::testing::Eventually;
 
 /// The service's account login as a LoopbackServer answers it: every request gets the envelope
 /// of `status` and `message`, with the token "token-815" and the user id 815.
