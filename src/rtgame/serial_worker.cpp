@@ -32,21 +32,24 @@ void SerialWorker::Stop() {
 }
 
 void SerialWorker::Post(Job job) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (stopping_.stop_requested()) return;
   jobs_.push_back(std::move(job));
-  WakeOrStart();
+  WakeOrStart(lock);
 }
 
 void SerialWorker::PostAfter(std::chrono::steady_clock::duration delay, Job job, Idle idle) {
-  std::lock_guard lock(mutex_);
+  std::unique_lock lock(mutex_);
   if (stopping_.stop_requested()) return;
   delayed_.emplace(std::chrono::steady_clock::now() + delay, Delayed{std::move(job), idle});
-  WakeOrStart();
+  WakeOrStart(lock);
 }
 
-void SerialWorker::WakeOrStart() {
+// The running thread is woken after the mutex is released, so that it does not wake only to
+// wait for the mutex.
+void SerialWorker::WakeOrStart(std::unique_lock<std::mutex>& lock) {
   if (running_) {
+    lock.unlock();
     changed_.notify_all();
     return;
   }

@@ -58,8 +58,9 @@ class SerialWorker {
 
  private:
   void Run();
-  // Wakes the thread for a job just queued, or starts one when none runs; under the mutex.
-  void WakeOrStart();
+  // Wakes the thread for a job just queued, or starts one when none runs; called holding
+  // `lock` on the mutex, which it may release.
+  void WakeOrStart(std::unique_lock<std::mutex>& lock);
   // Waits for a job or a delayed one due sooner; false once the worker has stayed idle for
   // its linger or is stopping. Under the mutex.
   bool WaitForWork(std::unique_lock<std::mutex>& lock, const std::stop_token& stop);
